@@ -1,0 +1,159 @@
+// Interpreter-version shims: one per interface, guarded by the version that
+// added it, so the rest of the code is written against the newest names.
+#pragma once
+
+#include "module/ref.h"
+
+#include <structmember.h>
+
+#if PY_VERSION_HEX < 0x030A0000
+static inline PyObject* Py_NewRef(PyObject* o) {
+    Py_INCREF(o);
+    return o;
+}
+#endif
+
+#if PY_VERSION_HEX < 0x03080000
+#define CL_PY37 1
+#else
+#define CL_PY37 0
+#endif
+
+#if PY_VERSION_HEX >= 0x03080000 && PY_VERSION_HEX < 0x03090000
+#define CL_TPFLAGS_HAVE_VECTORCALL _Py_TPFLAGS_HAVE_VECTORCALL
+#elif PY_VERSION_HEX >= 0x03090000
+#define CL_TPFLAGS_HAVE_VECTORCALL Py_TPFLAGS_HAVE_VECTORCALL
+#endif
+
+namespace cl::compat {
+
+#if PY_VERSION_HEX < 0x03080000
+#ifndef PY_VECTORCALL_ARGUMENTS_OFFSET
+#define PY_VECTORCALL_ARGUMENTS_OFFSET ((size_t)1 << (8 * sizeof(size_t) - 1))
+#endif
+inline Py_ssize_t vectorcall_nargs(size_t n) {
+    return (Py_ssize_t)(n & ~PY_VECTORCALL_ARGUMENTS_OFFSET);
+}
+#else
+inline Py_ssize_t vectorcall_nargs(size_t n) { return PyVectorcall_NARGS(n); }
+#endif
+
+// Calls `callable` with nargs positional arguments from args[0..nargs) and
+// keyword values after them named by kwnames. args[-1] may be overwritten
+// when `offset` is set.
+inline PyObject* vectorcall(PyObject* callable, PyObject* const* args, size_t nargs,
+                            PyObject* kwnames, bool offset = false) {
+#if PY_VERSION_HEX >= 0x03090000
+    return PyObject_Vectorcall(callable, args, nargs | (offset ? PY_VECTORCALL_ARGUMENTS_OFFSET : 0),
+                               kwnames);
+#elif PY_VERSION_HEX >= 0x03080000
+    return _PyObject_Vectorcall(callable, args, nargs | (offset ? PY_VECTORCALL_ARGUMENTS_OFFSET : 0),
+                                kwnames);
+#else
+    (void)offset;
+    return _PyObject_FastCallKeywords(callable, args, (Py_ssize_t)nargs, kwnames);
+#endif
+}
+
+// obj.name(*args): looks the method up first, then calls it; on 3.9 and
+// later without making a bound method. Only for arguments already evaluated.
+inline PyObject* call_method(PyObject* name, PyObject* const* args, size_t nargs_with_self) {
+#if PY_VERSION_HEX >= 0x03090000
+    return PyObject_VectorcallMethod(name, args, nargs_with_self | PY_VECTORCALL_ARGUMENTS_OFFSET,
+                                     nullptr);
+#else
+    PyObject* meth = PyObject_GetAttr(args[0], name);
+    if (!meth) return nullptr;
+    PyObject* r = vectorcall(meth, args + 1, nargs_with_self - 1, nullptr, true);
+    Py_DECREF(meth);
+    return r;
+#endif
+}
+
+inline PyObject* lookup_known_hash(PyObject* dict, PyObject* key, Py_hash_t hash) {
+    return _PyDict_GetItem_KnownHash(dict, key, hash);  // borrowed
+}
+
+inline PyInterpreterState* current_interp() {
+#if PY_VERSION_HEX >= 0x03090000
+    return PyInterpreterState_Get();
+#else
+    return PyThreadState_Get()->interp;
+#endif
+}
+
+// The exception the current thread is handling (what sys.exc_info() shows).
+struct HandledException {
+#if PY_VERSION_HEX >= 0x030B0000
+    PyObject* exc = nullptr;
+    void note() { exc = PyErr_GetHandledException(); }
+    void put_back() {
+        PyErr_SetHandledException(exc);
+        Py_CLEAR(exc);
+    }
+#else
+    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+    void note() { PyErr_GetExcInfo(&type, &value, &tb); }
+    void put_back() {
+        PyErr_SetExcInfo(type, value, tb);  // steals
+        type = value = tb = nullptr;
+    }
+#endif
+};
+
+// A raised exception taken out of the thread state, normalised, with its
+// traceback attached to the instance.
+struct Raised {
+    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+    void fetch() {
+#if PY_VERSION_HEX >= 0x030C0000
+        value = PyErr_GetRaisedException();
+        type = Py_NewRef((PyObject*)Py_TYPE(value));
+        tb = PyException_GetTraceback(value);
+#else
+        PyErr_Fetch(&type, &value, &tb);
+        PyErr_NormalizeException(&type, &value, &tb);
+        if (tb) PyException_SetTraceback(value, tb);
+#endif
+    }
+    void restore() {
+#if PY_VERSION_HEX >= 0x030C0000
+        PyErr_SetRaisedException(value);
+        Py_XDECREF(type);
+        Py_XDECREF(tb);
+#else
+        PyErr_Restore(type, value, tb);
+#endif
+        type = value = tb = nullptr;
+    }
+    // Makes this the exception being handled; keeps nothing.
+    void handle() {
+#if PY_VERSION_HEX >= 0x030B0000
+        PyErr_SetHandledException(value);
+        Py_CLEAR(type);
+        Py_CLEAR(value);
+        Py_CLEAR(tb);
+#else
+        PyErr_SetExcInfo(type, value, tb);
+        type = value = tb = nullptr;
+#endif
+    }
+};
+
+inline PyObject* call_one(PyObject* f, PyObject* arg) {
+#if PY_VERSION_HEX >= 0x03090000
+    return PyObject_CallOneArg(f, arg);
+#else
+    return PyObject_CallFunctionObjArgs(f, arg, nullptr);
+#endif
+}
+
+inline PyObject* call_none(PyObject* f) {
+#if PY_VERSION_HEX >= 0x03090000
+    return PyObject_CallNoArgs(f);
+#else
+    return PyObject_CallFunctionObjArgs(f, nullptr);
+#endif
+}
+
+}  // namespace cl::compat

@@ -1,0 +1,319 @@
+// QCellLattice: a QTableView with its own QStandardItemModel, held in the
+// instance attribute `model`, and a plain row-and-column interface.
+#include "module/cell_lattice.h"
+
+namespace cl::lattice {
+
+namespace {
+
+#define SELF a[0]
+PyObject* const Int = (PyObject*)&PyLong_Type;
+PyObject* const List = (PyObject*)&PyList_Type;
+
+// row or column read as Qt's model reads it; false when it is no integer.
+bool as_index(PyObject* o, long long& out) {
+    PyObject* i = PyNumber_Index(o);
+    if (!i) {
+        PyErr_Clear();
+        return false;
+    }
+    int overflow = 0;
+    out = PyLong_AsLongLongAndOverflow(i, &overflow);
+    Py_DECREF(i);
+    if (overflow || (out == -1 && PyErr_Occurred())) {
+        PyErr_Clear();
+        return false;
+    }
+    return true;
+}
+
+// QStandardItemModel numbers its cells with a signed 32-bit integer and
+// crashes growing past that, so a cell that would need such a table is
+// refused before setItem is called.
+void ensure_cell_fits(Ctx& c, Arg model, Arg row, Arg column) {
+    Ref rows = c.mcall(model, N.rowCount);
+    Ref columns = c.mcall(model, N.columnCount);
+    if (c.failed) return;
+    long long r, col, nr, nc;
+    if (!as_index(row.p, r) || !as_index(column.p, col) || r < 0 || col < 0) return;
+    if (!as_index(rows.get(), nr) || !as_index(columns.get(), nc)) return;
+    const long long limit = 2147483647;  // 2**31 - 1 cells
+    long long need_rows = nr > r + 1 ? nr : r + 1;
+    long long need_cols = nc > col + 1 ? nc : col + 1;
+    if (need_rows >= limit || need_cols >= limit || need_rows * need_cols >= limit) {
+        PyErr_Format(PyExc_OverflowError, "cell (%S, %S) is beyond the largest table the model can hold",
+                     row.p, column.p);
+        c.failed = true;
+    }
+}
+
+// model.setItem(row, column, item), never growing the model past its limit.
+void set_item(Ctx& c, Arg self, Arg row, Arg column, Arg item) {
+    Ref model = c.attr(self, N.model);
+    Ref setItem = c.attr(model, N.setItem);
+    ensure_cell_fits(c, model, row, column);
+    c.run(c.call({setItem, row, column, item}));
+}
+
+// self.setHighlightCell for each value of range(count), with `fixed` as
+// row or column.
+Ref highlight_line(Ctx& c, PyObject* const* a, Arg count, bool fixed_is_row, int loop_line,
+                   int call_line) {
+    c.at(loop_line);
+    Iter it = c.iter(c.call({S.range, count}));
+    while (c.next(it)) {
+        c.at(call_line);
+        if (fixed_is_row) c.run(c.mcall(SELF, N.setHighlightCell, {a[1], it.value, a[2]}));
+        else c.run(c.mcall(SELF, N.setHighlightCell, {it.value, a[1], a[2]}));
+        c.at(loop_line);
+    }
+    return c.none();
+}
+
+// count more rows or columns, one at a time at the end; `line` prints the
+// fixed line for a count that is no integer.
+Ref insert_many(Ctx& c, PyObject* const* a, const Str& insert, const Str& counter, PyObject* line,
+                int first) {
+    c.at(first);
+    if (c.isinstance(a[1], Int)) {
+        c.at(first + 1);
+        Iter it = c.iter(c.call({S.range, a[1]}));
+        while (c.next(it)) {
+            c.at(first + 2);
+            c.run(c.call({c.attr(c.attr(SELF, N.model), insert), c.mcall(SELF, counter)}));
+            c.at(first + 1);
+        }
+    } else {
+        c.at(first + 4);
+        c.print_args(line);
+    }
+    return c.none();
+}
+
+}  // namespace
+
+CL_BODY(init) {
+    PyObject* parent = a[1];
+    c.at(10); c.run(c.call({c.attr(c.super_of(SELF), N.init), parent}));
+    c.at(11); Ref model = c.call({c.global(N.QStandardItemModel)});
+    c.at(12); c.run(c.mcall(SELF, N.setModel, {model}));
+    c.at(13); c.setattr(SELF, N.model, c.mcall(SELF, N.model));
+    c.at(14); c.run(c.mcall(SELF, N.initialize));
+    return c.none();
+}
+
+CL_BODY(clearCell) {
+    PyObject *row = a[1], *column = a[2];
+    c.at(18); Ref item = c.call({c.global(N.QStandardItem), T.empty});
+    c.at(19); set_item(c, SELF, row, column, item);
+    return c.none();
+}
+
+CL_BODY(clearTable) {
+    c.at(26); c.run(c.mcall(c.attr(SELF, N.model), N.setRowCount, {I.n0}));
+    return c.none();
+}
+
+CL_BODY(getCellText) {
+    PyObject *row = a[1], *column = a[2];
+    c.at(32); Ref index = c.mcall(c.attr(SELF, N.model), N.index, {row, column});
+    c.at(33); Ref widget = c.mcall(SELF, N.indexWidget, {index});
+    c.at(34); if (c.isinstance(widget, c.global(N.QComboBox))) {
+        c.at(35); return c.mcall(widget, N.currentText);
+    }
+    c.at(37); return c.mcall(c.mcall(c.attr(SELF, N.model), N.index, {row, column}), N.data);
+}
+
+CL_BODY(getColumnCount) {
+    c.at(41); return c.to_int(c.mcall(c.attr(SELF, N.model), N.columnCount));
+}
+
+CL_BODY(getHeaderText) {
+    PyObject* column = a[1];
+    c.at(47); return c.call({c.attr(c.mcall(c.mcall(SELF, N.horizontalHeader), N.model), N.headerData),
+                             column, c.qt(N.Orientation, N.Horizontal)});
+}
+
+CL_BODY(getRowCount) {
+    c.at(51); return c.to_int(c.mcall(c.attr(SELF, N.model), N.rowCount));
+}
+
+CL_BODY(getSelected) {
+    c.at(58); return c.mcall(SELF, N.selectedIndexes);
+}
+
+CL_BODY(hideHorizontalHeaders) {
+    c.at(65); c.run(c.mcall(c.mcall(SELF, N.horizontalHeader), N.hide));
+    return c.none();
+}
+
+CL_BODY(initialize) {
+    c.at(73); c.run(c.call({c.attr(SELF, N.setContextMenuPolicy), c.qt(N.ContextMenuPolicy, N.CustomContextMenu)}));
+    c.at(74); c.run(c.mcall(SELF, N.resizeColumnsToContents));
+    c.at(75); c.run(c.mcall(SELF, N.setupSignals));
+    return c.none();
+}
+
+CL_BODY(insertNewColumn) {
+    c.at(82); c.run(c.call({c.attr(c.attr(SELF, N.model), N.insertColumn), c.mcall(SELF, N.getColumnCount)}));
+    return c.none();
+}
+
+CL_BODY(insertNewColumns) {
+    return insert_many(c, a, N.insertColumn, N.getColumnCount, K.line_column_count, 89);
+}
+
+CL_BODY(insertNewRow) {
+    c.at(100); c.run(c.call({c.attr(c.attr(SELF, N.model), N.insertRow), c.mcall(SELF, N.getRowCount)}));
+    return c.none();
+}
+
+CL_BODY(insertNewRows) {
+    return insert_many(c, a, N.insertRow, N.getRowCount, K.line_row_count, 107);
+}
+
+CL_BODY(isCellChecked) {
+    PyObject *row = a[1], *column = a[2];
+    c.at(118); Ref item = c.mcall(c.attr(SELF, N.model), N.item, {row, column});
+    if (c.failed || item.get() == Py_None) return c.none();
+    c.at(120); if (!c.truth(c.mcall(item, N.isCheckable))) return c.none();
+    c.at(121); Ref state = c.mcall(item, N.checkState);
+    bool checked = c.truth(c.compare(state, c.qt(N.CheckState, N.Checked), Py_EQ));
+    return borrow(checked ? Py_True : Py_False);
+}
+
+CL_BODY(setupSignals) {
+    (void)a;
+    return c.none();
+}
+
+CL_BODY(setCheckboxOnCell) {
+    PyObject *row = a[1], *column = a[2];
+    c.at(134); Ref item = c.call({c.global(N.QStandardItem), T.empty});
+    c.at(135); c.run(c.mcall(item, N.setCheckable, {Py_True}));
+    c.at(136); c.run(c.call({c.attr(item, N.setTextAlignment), c.qt(N.AlignmentFlag, N.AlignHCenter)}));
+    c.at(137); set_item(c, SELF, row, column, item);
+    return c.none();
+}
+
+CL_BODY(setCheckboxStateOnCell) {
+    PyObject *row = a[1], *column = a[2], *is_checked = a[3];
+    c.at(144); Ref item = c.mcall(c.attr(SELF, N.model), N.item, {row, column});
+    if (c.failed || item.get() == Py_None) return c.none();
+    c.at(146); if (!c.truth(c.mcall(item, N.isCheckable))) return c.none();
+    c.at(147); if (c.truth(is_checked)) {
+        c.at(148); c.run(c.call({c.attr(item, N.setCheckState), c.qt(N.CheckState, N.Checked)}));
+        c.at(149); c.run(c.mcall(item, N.setText, {N.Enabled}));
+    } else {
+        c.at(151); c.run(c.call({c.attr(item, N.setCheckState), c.qt(N.CheckState, N.Unchecked)}));
+        c.at(152); c.run(c.mcall(item, N.setText, {N.Disabled}));
+    }
+    return c.none();
+}
+
+CL_BODY(setComboboxOnCell) {
+    PyObject *row = a[1], *column = a[2], *list_items = a[3];
+    c.at(159); c.run(c.mcall(c.attr(SELF, N.model), N.item, {row, column}));
+    c.at(160); Ref index = c.mcall(c.attr(SELF, N.model), N.index, {row, column});
+    c.at(161); if (c.isinstance(list_items, List)) {
+        c.at(162); Ref combobox = c.call_kw(c.global(N.QComboBox), K.editable_kw, Py_False);
+        c.at(163); c.run(c.mcall(combobox, N.addItems, {list_items}));
+        c.at(164); c.run(c.mcall(SELF, N.setIndexWidget, {index, combobox}));
+    } else {
+        c.at(167); c.print_args(K.line_combo_items);
+    }
+    return c.none();
+}
+
+CL_BODY(setHighlightTableDefault) {
+    c.at(173); Iter it = c.iter(c.call({S.range, c.sub(c.mcall(SELF, N.getRowCount), I.n1)}));
+    while (c.next(it)) {
+        c.at(174); c.run(c.call({c.attr(SELF, N.setHighlightRow), c.to_int(it.value),
+                                 c.call_args(c.global(N.QColor), K.grey)}));
+        c.at(173);
+    }
+    return c.none();
+}
+
+CL_BODY(setHighlightCell) {
+    PyObject *row = a[1], *column = a[2], *color = a[3];
+    c.at(177); if (!c.isinstance(row, Int)) return c.none();
+    c.at(178); if (!c.truth(c.compare(row, c.mcall(SELF, N.getRowCount), Py_LT))) return c.none();
+    if (!c.truth(c.compare(column, c.mcall(SELF, N.getColumnCount), Py_LT))) return c.none();
+    c.at(179); Ref item = c.mcall(c.attr(SELF, N.model), N.item, {row, column});
+    c.at(180); Ref index = c.mcall(c.attr(SELF, N.model), N.index, {row, column});
+    c.at(181); Ref widget = c.mcall(SELF, N.indexWidget, {index});
+    c.at(182); if (c.isinstance(widget, c.global(N.QComboBox))) {
+        Ref rgba[4];
+        c.at(183); c.unpack(c.mcall(color, N.getRgb), rgba, 4);
+        c.at(184); Ref rgb = c.str(rgba[0]);
+        rgb = c.add(rgb, T.comma);
+        rgb = c.add(rgb, c.str(rgba[1]));
+        rgb = c.add(rgb, T.comma);
+        rgb = c.add(rgb, c.str(rgba[2]));
+        c.at(185); Ref setStyleSheet = c.attr(widget, N.setStyleSheet);
+        c.run(c.call({setStyleSheet, c.add(c.add(T.sheet_head, c.str(rgb)), T.sheet_tail)}));
+    } else {
+        c.at(187); Ref brush = c.call({c.global(N.QBrush), color});
+        c.at(188); c.run(c.call({c.attr(brush, N.setStyle), c.qt(N.BrushStyle, N.SolidPattern)}));
+        c.at(189); c.run(c.mcall(item, N.setBackground, {brush}));
+    }
+    return c.none();
+}
+
+CL_BODY(setHighlightRow) {
+    PyObject* row = a[1];
+    c.at(192); if (!c.isinstance(row, Int)) return c.none();
+    c.at(193); if (!c.truth(c.compare(row, c.mcall(SELF, N.getRowCount), Py_LT))) return c.none();
+    c.at(194); Ref columns = c.mcall(SELF, N.getColumnCount);
+    return highlight_line(c, a, columns, true, 194, 195);
+}
+
+CL_BODY(setHighlightColumn) {
+    PyObject* column = a[1];
+    c.at(198); if (!c.isinstance(column, Int)) return c.none();
+    c.at(199); if (!c.truth(c.compare(column, c.mcall(SELF, N.getColumnCount), Py_LT))) return c.none();
+    c.at(200); Ref rows = c.mcall(SELF, N.getRowCount);
+    return highlight_line(c, a, rows, false, 200, 201);
+}
+
+CL_BODY(setTextOnCell) {
+    PyObject *row = a[1], *column = a[2], *text = a[3];
+    c.at(215); Ref index = c.mcall(c.attr(SELF, N.model), N.index, {row, column});
+    c.at(216); Ref widget = c.mcall(SELF, N.indexWidget, {index});
+    c.at(217); if (!c.isinstance(widget, c.global(N.QComboBox))) return c.none();
+    c.at(218); Ref indexCombobox = c.mcall(widget, N.findText, {text});
+    c.at(219); if (!c.truth(c.compare(indexCombobox, I.m1, Py_NE))) return c.none();
+    c.at(220); c.run(c.mcall(widget, N.setCurrentText, {text}));
+    return c.none();
+}
+
+CL_BODY(setHorizontalHeaders) {
+    PyObject* list_headers = a[1];
+    c.at(224); c.run(c.mcall(c.attr(SELF, N.model), N.setHorizontalHeaderLabels, {list_headers}));
+    c.at(225); c.run(c.mcall(c.mcall(SELF, N.horizontalHeader), N.setStretchLastSection, {Py_False}));
+    c.at(227); Ref header = c.mcall(SELF, N.horizontalHeader);
+    c.at(228); c.run(c.call({c.attr(header, N.setDefaultAlignment), c.qt(N.AlignmentFlag, N.AlignHCenter)}));
+    c.at(229); c.run(c.mcall(SELF, N.resizeColumnsToContents));
+    return c.none();
+}
+
+CL_BODY(setTable) {
+    PyObject* data = a[1];
+    c.at(236); c.setattr(SELF, N.model, c.call({c.global(N.TableModel), data}));
+    // Qt asks the new model for its counts as soon as it is installed, and
+    // PyQt6 ends the process when such a call raises: ask first.
+    c.at(237); c.run(c.call({c.attr(c.attr(SELF, N.model), N.rowCount), c.call({c.global(N.QModelIndex)})}));
+    c.run(c.call({c.attr(c.attr(SELF, N.model), N.columnCount), c.call({c.global(N.QModelIndex)})}));
+    c.at(238); c.run(c.call({c.attr(SELF, N.setModel), c.attr(SELF, N.model)}));
+    return c.none();
+}
+
+CL_BODY(setTextAtIndex) {
+    PyObject *row = a[1], *column = a[2], *text = a[3];
+    c.at(245); c.run(c.call({c.attr(c.attr(SELF, N.model), N.setData),
+                             c.mcall(c.attr(SELF, N.model), N.index, {row, column}), text}));
+    return c.none();
+}
+
+}  // namespace cl::lattice
