@@ -1,0 +1,449 @@
+"""The guard around method bodies: error lines, how they are printed, and the
+traceback entries that every method adds to an exception passing through it."""
+import builtins
+import json
+import re
+import sys
+import traceback
+
+import pytest
+
+PY37 = sys.version_info[:2] == (3, 7)
+
+# Entries that the module adds carry the file name "cell_lattice" plus an
+# extension; the interpreter's own frames (this file) never match.
+_ENTRY_FILE = re.compile(r"cell_lattice\.\w+\Z")
+
+
+def entries(exc):
+    """(function name, line) of the module's traceback entries, outermost first."""
+    return [(f.name, f.lineno)
+            for f in traceback.extract_tb(exc.__traceback__)
+            if _ENTRY_FILE.match(f.filename)]
+
+
+def result_of(proc):
+    """The JSON that a child process wrote to stderr after "RESULT "."""
+    found = [line[len("RESULT "):] for line in proc.stderr.splitlines()
+             if line.startswith("RESULT ")]
+    assert len(found) == 1, proc.stderr
+    return json.loads(found[0])
+
+
+def q(method):
+    return "cell_lattice.QCellLattice." + method
+
+
+class Raising(object):
+    """Stands in for the model: every attribute lookup raises `exc`."""
+
+    def __init__(self, exc):
+        self.exc = exc
+
+    def __getattr__(self, name):
+        raise self.exc
+
+
+class Proxy(object):
+    """Forwards to a real model, except for the names in `fail`, which raise."""
+
+    def __init__(self, real, **fail):
+        self._real = real
+        self._fail = fail
+
+    def __getattr__(self, name):
+        if name in self._fail:
+            raise self._fail[name]
+        return getattr(self._real, name)
+
+
+class BrokenStdout(object):
+    def write(self, text):
+        raise OSError("stdout is gone")
+
+    def flush(self):
+        pass
+
+
+# Every guarded method of QCellLattice called with an int as `self`:
+# (method, extra args, attribute the body misses first, failing line,
+#  print line, error line).
+WRONG_SELF = [
+    ("clearCell", (0, 0), "model", 19, 22, None),
+    ("clearTable", (), "model", 26, 29, None),
+    ("getColumnCount", (), "model", 41, 44, None),
+    ("getRowCount", (), "model", 51, 54, None),
+    ("getSelected", (), "selectedIndexes", 58, 61, None),
+    ("hideHorizontalHeaders", (), "horizontalHeader", 65, 68, None),
+    ("initialize", (), "setContextMenuPolicy", 73, 78, None),
+    ("insertNewColumn", (), "model", 82, 85, None),
+    ("insertNewColumns", (2,), "model", 91, 96, None),
+    ("insertNewRow", (), "model", 100, 103, None),
+    ("insertNewRows", (2,), "model", 109, 114, None),
+    ("setHorizontalHeaders", (["a"],), "model", 224, 232, None),
+    ("setTextAtIndex", (0, 0, "t"), "model", 245, 248,
+     "ERROR: QCellLattice.setTextAtIndex()"),
+]
+WRONG_SELF_IDS = [row[0] for row in WRONG_SELF]
+
+
+def expected_line(method, attr, fixed):
+    if fixed is not None:
+        return fixed
+    return ("ERROR: QCellLattice.%s(): 'int' object has no attribute '%s'"
+            % (method, attr))
+
+
+@pytest.mark.parametrize("method,args,attr,step,pline,fixed", WRONG_SELF,
+                         ids=WRONG_SELF_IDS)
+def test_error_line_of_every_guarded_method(cl, capsys, method, args, attr,
+                                            step, pline, fixed):
+    result = getattr(cl.QCellLattice, method)(42, *args)
+    assert result is None
+    assert capsys.readouterr().out == expected_line(method, attr, fixed) + "\n"
+
+
+@pytest.mark.parametrize("method,args,attr,step,pline,fixed", WRONG_SELF,
+                         ids=WRONG_SELF_IDS)
+def test_failing_print_reaches_caller_with_entries(cl, monkeypatch, method,
+                                                   args, attr, step, pline,
+                                                   fixed):
+    monkeypatch.setattr(sys, "stdout", BrokenStdout())
+    with pytest.raises(OSError, match="stdout is gone") as info:
+        getattr(cl.QCellLattice, method)(42, *args)
+    monkeypatch.undo()
+    err = info.value
+    assert entries(err) == [(q(method), pline)]
+    caught = err.__context__
+    assert isinstance(caught, AttributeError)
+    assert entries(caught) == [(q(method), step)]
+
+
+def test_printed_traceback_shows_the_entries(cl, monkeypatch):
+    monkeypatch.setattr(sys, "stdout", BrokenStdout())
+    with pytest.raises(OSError) as info:
+        cl.QCellLattice.clearTable(42)
+    monkeypatch.undo()
+    text = "".join(traceback.format_exception(
+        info.type, info.value, info.value.__traceback__))
+    entry = r'File "cell_lattice\.\w+", line %d, in cell_lattice\.QCellLattice\.clearTable'
+    # The caught exception is shown first, then the one from the handler.
+    first = re.search(entry % 26, text)
+    second = re.search(entry % 29, text)
+    assert first and second and first.start() < second.start()
+    assert "AttributeError: 'int' object has no attribute 'model'" in text
+
+
+# What the model raises -> what follows the prefix in the error line.
+REASONS = [
+    (lambda: ValueError("plain reason"), "plain reason"),
+    (lambda: ValueError("first", "second"), "first"),
+    (lambda: KeyError("key"), "key"),          # the argument, not str() = "'key'"
+    (lambda: ValueError(), ""),                # no arguments: str(ex)
+    (lambda: ValueError(5), "5"),              # not text: str(ex)
+    (lambda: ValueError(3, "x"), "(3, 'x')"),
+    (lambda: OSError(2, "No such file"), "[Errno 2] No such file"),
+    (lambda: LookupError(None), "None"),
+]
+
+
+@pytest.mark.parametrize("make,reason", REASONS,
+                         ids=[repr(m()) for m, _ in REASONS])
+@pytest.mark.parametrize("method,prefix", [
+    ("getRowCount", "ERROR: QCellLattice.getRowCount(): "),
+    ("clearTable", "ERROR: QCellLattice.clearTable(): "),
+])
+def test_error_line_reason(view, capsys, make, reason, method, prefix):
+    view.model = Raising(make())
+    assert getattr(view, method)() is None
+    assert capsys.readouterr().out == prefix + reason + "\n"
+
+
+def test_fixed_line_ignores_the_exception(view, capsys):
+    for exc in (ValueError(), ValueError(7), KeyError("k")):
+        view.model = Raising(exc)
+        assert view.setTextAtIndex(0, 0, "x") is None
+        assert capsys.readouterr().out == "ERROR: QCellLattice.setTextAtIndex()\n"
+
+
+class Custom(BaseException):
+    pass
+
+
+@pytest.mark.parametrize("exc_type", [KeyboardInterrupt, SystemExit,
+                                      GeneratorExit, Custom])
+@pytest.mark.parametrize("method,args,line", [
+    ("getRowCount", (), 51),
+    ("clearTable", (), 26),
+    ("setTextAtIndex", (0, 0, "t"), 245),
+    ("insertNewRows", (3,), 109),
+    ("setHorizontalHeaders", (["a"],), 224),
+])
+def test_non_exception_passes_unprinted(view, capsys, exc_type, method, args,
+                                        line):
+    view.model = Raising(exc_type("stop"))
+    with pytest.raises(exc_type) as info:
+        getattr(view, method)(*args)
+    assert capsys.readouterr().out == ""
+    assert entries(info.value) == [(q(method), line)]
+
+
+def test_keyboard_interrupt_after_earlier_passes_keeps_them(cl, qtbot, capsys):
+    class Counting(cl.QCellLattice):
+        calls = 0
+
+        def getRowCount(self):
+            Counting.calls += 1
+            if Counting.calls == 3:
+                raise KeyboardInterrupt
+            return cl.QCellLattice.getRowCount(self)
+
+    v = Counting()
+    qtbot.addWidget(v)
+    with pytest.raises(KeyboardInterrupt) as info:
+        v.insertNewRows(5)
+    assert capsys.readouterr().out == ""
+    assert v.model.rowCount() == 2
+    assert entries(info.value) == [(q("insertNewRows"), 109)]
+
+
+def test_entries_of_each_method_passed_through(view, capsys):
+    real = view.model
+    view.model = Proxy(real, rowCount=KeyboardInterrupt())
+    with pytest.raises(KeyboardInterrupt) as info:
+        view.insertNewRow()
+    assert entries(info.value) == [(q("insertNewRow"), 100),
+                                   (q("getRowCount"), 51)]
+    view.model = Proxy(real, columnCount=SystemExit())
+    with pytest.raises(SystemExit) as info:
+        view.insertNewColumns(4)
+    assert entries(info.value) == [(q("insertNewColumns"), 91),
+                                   (q("getColumnCount"), 41)]
+    assert capsys.readouterr().out == ""
+    assert real.rowCount() == 0 and real.columnCount() == 0
+
+
+def test_entries_through_construction(cl, capsys):
+    class Interrupted(cl.QCellLattice):
+        def setupSignals(self):
+            raise KeyboardInterrupt
+
+    with pytest.raises(KeyboardInterrupt) as info:
+        Interrupted()
+    assert entries(info.value) == [(q("__init__"), 14), (q("initialize"), 75)]
+    assert capsys.readouterr().out == ""
+
+
+def test_construction_fails_only_when_initialize_handler_fails(cl,
+                                                                monkeypatch):
+    class Failing(cl.QCellLattice):
+        def setupSignals(self):
+            raise ValueError("no signals")
+
+    monkeypatch.setattr(sys, "stdout", BrokenStdout())
+    with pytest.raises(OSError) as info:
+        Failing()
+    monkeypatch.undo()
+    assert entries(info.value) == [(q("__init__"), 14), (q("initialize"), 78)]
+    caught = info.value.__context__
+    assert isinstance(caught, ValueError)
+    assert entries(caught) == [(q("initialize"), 75)]
+
+
+def _raise_in_init_step(step, cl, monkeypatch):
+    if step == 10:
+        cl.QCellLattice(42)
+    elif step == 11:
+        monkeypatch.delattr(cl, "QStandardItemModel")
+        cl.QCellLattice()
+    elif step == 12:
+        class BadSetModel(cl.QCellLattice):
+            def setModel(self, model):
+                raise ValueError("no model for you")
+        BadSetModel()
+    elif step == 13:
+        class BadAccessor(cl.QCellLattice):
+            def model(self):
+                raise ValueError("no accessor")
+        BadAccessor()
+    elif step == 14:
+        class BadInitialize(cl.QCellLattice):
+            def initialize(self):
+                raise ValueError("no initialize")
+        BadInitialize()
+
+
+@pytest.mark.parametrize("step,exc_type,message", [
+    (10, TypeError, None),
+    (11, NameError, "name 'QStandardItemModel' is not defined"),
+    (12, ValueError, "no model for you"),
+    (13, ValueError, "no accessor"),
+    (14, ValueError, "no initialize"),
+])
+def test_constructor_failure_entry_at_failing_step(cl, monkeypatch, capsys,
+                                                   step, exc_type, message):
+    with pytest.raises(exc_type) as info:
+        _raise_in_init_step(step, cl, monkeypatch)
+    if message is not None:
+        assert str(info.value) == message
+    assert entries(info.value) == [(q("__init__"), step)]
+    assert capsys.readouterr().out == ""
+
+
+def test_init_with_wrong_self_fails_in_super(cl):
+    with pytest.raises(TypeError) as info:
+        cl.QCellLattice.__init__(42)
+    assert entries(info.value) == [(q("__init__"), 10)]
+
+
+def test_get_header_text_failures_reach_caller(view, cl, monkeypatch, capsys):
+    with pytest.raises(TypeError) as info:
+        view.getHeaderText("one")
+    assert entries(info.value) == [(q("getHeaderText"), 47)]
+    monkeypatch.delattr(cl, "Qt")
+    with pytest.raises(NameError, match="name 'Qt' is not defined") as info:
+        view.getHeaderText(0)
+    assert entries(info.value) == [(q("getHeaderText"), 47)]
+    assert capsys.readouterr().out == ""
+
+
+# Argument binding happens before the guard: the error is raised, unprinted,
+# with one entry at the method's def line.
+BINDING = [
+    ("clearCell", (1,), {}, 16,
+     "clearCell() takes exactly 3 positional arguments (2 given)"),
+    ("insertNewRows", (), {}, 105,
+     "insertNewRows() takes exactly 2 positional arguments (1 given)"),
+    ("setTextAtIndex", (0, 0), {"text": "a", "colour": 1}, 243,
+     "setTextAtIndex() got an unexpected keyword argument 'colour'"),
+    ("insertNewColumns", (1,), {"column_count": 2}, 87,
+     "insertNewColumns() got multiple values for keyword argument 'column_count'"),
+    ("getHeaderText", (), {}, 46,
+     "getHeaderText() takes exactly 2 positional arguments (1 given)"),
+]
+
+
+@pytest.mark.parametrize("method,args,kwargs,line,message", BINDING,
+                         ids=[b[0] for b in BINDING])
+def test_binding_error_is_not_caught_by_the_guard(view, capsys, method, args,
+                                                  kwargs, line, message):
+    with pytest.raises(TypeError) as info:
+        getattr(view, method)(*args, **kwargs)
+    assert str(info.value) == message
+    assert entries(info.value) == [(q(method), line)]
+    assert capsys.readouterr().out == ""
+
+
+def test_binding_error_of_a_self_only_method(view, capsys):
+    with pytest.raises(TypeError) as info:
+        view.clearTable(1)
+    if PY37:
+        assert str(info.value) == "clearTable() takes exactly one argument (2 given)"
+        assert entries(info.value) == []
+    else:
+        assert str(info.value) == (
+            "clearTable() takes exactly 1 positional argument (2 given)")
+        assert entries(info.value) == [(q("clearTable"), 24)]
+    assert capsys.readouterr().out == ""
+
+
+def _handled_exception():
+    return sys.exc_info()[1]
+
+
+def test_caller_handled_exception_is_kept(view, monkeypatch, capsys):
+    outer = RuntimeError("outer")
+    try:
+        raise outer
+    except RuntimeError:
+        assert view.getRowCount() == 0                 # success
+        assert _handled_exception() is outer
+        view.model = Raising(ValueError("inner"))
+        assert view.getRowCount() is None              # printed
+        assert _handled_exception() is outer
+        monkeypatch.setattr(sys, "stdout", BrokenStdout())
+        try:
+            view.getRowCount()                         # handler fails
+        except OSError:
+            pass
+        monkeypatch.undo()
+        assert _handled_exception() is outer
+        view.model = Raising(KeyboardInterrupt())
+        try:
+            view.clearTable()                          # not caught
+        except KeyboardInterrupt:
+            pass
+        assert _handled_exception() is outer
+    assert capsys.readouterr().out == "ERROR: QCellLattice.getRowCount(): inner\n"
+    assert _handled_exception() is None
+
+
+def test_caught_exception_is_handled_while_printing(view, monkeypatch):
+    raised = ValueError("seen")
+    view.model = Raising(raised)
+    seen = []
+
+    class Recorder(object):
+        def write(self, text):
+            seen.append((text, sys.exc_info()[1]))
+
+        def flush(self):
+            pass
+
+    monkeypatch.setattr(sys, "stdout", Recorder())
+    assert view.clearTable() is None
+    monkeypatch.undo()
+    assert "".join(t for t, _ in seen) == "ERROR: QCellLattice.clearTable(): seen\n"
+    assert all(exc is raised for _, exc in seen)
+    assert entries(raised) == [(q("clearTable"), 26)]
+    assert sys.exc_info()[1] is None
+
+
+def test_stdout_none_prints_nothing(view, monkeypatch):
+    view.model = Raising(ValueError("nobody listens"))
+    monkeypatch.setattr(sys, "stdout", None)
+    assert view.getRowCount() is None
+    assert view.clearTable() is None
+    assert view.setTextAtIndex(0, 0, "x") is None
+
+
+def test_replacing_print_after_a_line_does_not_divert(cl, view, monkeypatch,
+                                                      capsys):
+    cl.QCellLattice.clearTable(42)       # at least one line printed already
+    capsys.readouterr()
+    diverted = []
+    monkeypatch.setattr(builtins, "print", lambda *a, **k: diverted.append(a))
+    view.model = Raising(ValueError("where"))
+    view.getRowCount()
+    monkeypatch.undo()
+    assert diverted == []
+    assert capsys.readouterr().out == "ERROR: QCellLattice.getRowCount(): where\n"
+
+
+def test_print_replaced_before_the_first_line(run_py):
+    # A fresh process: builtins.print is replaced after the import but before
+    # the module has printed anything, then put back.
+    proc = run_py(r"""
+        import builtins, json, sys
+        from PyQt6.QtWidgets import QApplication
+        app = QApplication([])
+        import cell_lattice
+        diverted = []
+        real = builtins.print
+        builtins.print = lambda *a, **k: diverted.append(list(a))
+        cell_lattice.QCellLattice.clearTable(1)
+        builtins.print = real
+        cell_lattice.QCellLattice.clearTable(2)
+        sys.stdout.flush()
+        sys.stderr.write("\nRESULT " + json.dumps(diverted) + "\n")
+    """)
+    assert proc.returncode == 0, proc.stderr
+    line = "ERROR: QCellLattice.clearTable(): 'int' object has no attribute 'model'"
+    diverted = result_of(proc)
+    if PY37:
+        # that build fetches print with its first line and keeps it
+        assert diverted == [[line], [line]]
+        assert proc.stdout == ""
+    else:
+        assert diverted == []
+        assert proc.stdout == line + "\n" + line + "\n"
