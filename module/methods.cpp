@@ -178,14 +178,13 @@ int init_methods() {
         Ref names = steal(PyList_New(0));
         if (!names || !add_words(names.get(), m.params)) return -1;
         rt.nparams = PyList_GET_SIZE(names.get());
-        rt.params = PyList_AsTuple(names.get());
-        if (!rt.params || !add_words(names.get(), m.locals)) return -1;
+        if (!remake(rt.params, PyList_AsTuple(names.get())) || !add_words(names.get(), m.locals))
+            return -1;
         rt.nrequired = rt.nparams - (m.defaults == Defaults::None    ? 0
                                      : m.defaults == Defaults::LimitLines ? 7
                                                                          : 1);
         // Methods with equal name lists share one tuple.
-        rt.varnames = PyList_AsTuple(names.get());
-        if (!rt.varnames) return -1;
+        if (!remake(rt.varnames, PyList_AsTuple(names.get()))) return -1;
         for (int j = 0; j < i; j++) {
             if (PyObject_RichCompareBool(kRt[j].varnames, rt.varnames, Py_EQ) == 1) {
                 Py_INCREF(kRt[j].varnames);
@@ -193,20 +192,16 @@ int init_methods() {
                 break;
             }
         }
-        rt.name = PyUnicode_InternFromString(m.name);
-        rt.qualname = PyUnicode_FromFormat("%s.%s", cls, m.name);
-        if (!rt.name || !rt.qualname) return -1;
-        PyUnicode_InternInPlace(&rt.qualname);
-        if (!(rt.code = make_code(m, rt.varnames, rt.nparams))) return -1;
-        rt.guard_text = nullptr;
-        rt.fixed_args = nullptr;
+        if (!remake(rt.name, PyUnicode_InternFromString(m.name))) return -1;
+        PyObject* qualname = PyUnicode_FromFormat("%s.%s", cls, m.name);
+        if (qualname) PyUnicode_InternInPlace(&qualname);
+        if (!remake(rt.qualname, qualname)) return -1;
+        if (!remake(rt.code, make_code(m, rt.varnames, rt.nparams))) return -1;
         if (m.guard_text) {
-            if (!(rt.guard_text = PyUnicode_FromString(m.guard_text))) return -1;
-            if (m.fixed) {
-                // The two fixed handler lines print the module's own tuples.
-                rt.fixed_args = m.body == lattice::setTable ? K.line_set_table : K.line_set_text;
-                Py_INCREF(rt.fixed_args);
-            }
+            if (!remake(rt.guard_text, PyUnicode_FromString(m.guard_text))) return -1;
+            // The two fixed handler lines print the module's own tuples.
+            if (m.fixed)
+                remake(rt.fixed_args, Py_NewRef(m.body == lattice::setTable ? K.line_set_table : K.line_set_text));
         }
         snprintf(rt.tb_name, sizeof rt.tb_name, "cell_lattice.%s.%s", cls, m.name);
     }

@@ -122,6 +122,10 @@ extern Texts T;
 extern Ints I;
 extern Tuples K;
 
+// Stores a newly made constant, releasing the one an earlier, failed
+// initialisation made; false when making it failed.
+bool remake(PyObject*& slot, PyObject* value);
+
 // Step 7 of module initialisation: the empty tuple, bytes and text.
 int init_empty();
 // Step 9: every text, then the integers.

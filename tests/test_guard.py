@@ -7,6 +7,7 @@ import sys
 import traceback
 
 import pytest
+from support import Proxy
 
 PY37 = sys.version_info[:2] == (3, 7)
 
@@ -42,19 +43,6 @@ class Raising(object):
 
     def __getattr__(self, name):
         raise self.exc
-
-
-class Proxy(object):
-    """Forwards to a real model, except for the names in `fail`, which raise."""
-
-    def __init__(self, real, **fail):
-        self._real = real
-        self._fail = fail
-
-    def __getattr__(self, name):
-        if name in self._fail:
-            raise self._fail[name]
-        return getattr(self._real, name)
 
 
 class BrokenStdout(object):

@@ -11,6 +11,7 @@ import types
 import pytest
 from PyQt6.QtCore import Qt
 from PyQt6.QtWidgets import QComboBox, QLineEdit
+from support import fill
 
 CHECKBOX_PREFIX = "ERROR: QCellLattice.setCheckboxOnCell(): "
 STATE_PREFIX = "ERROR: QCellLattice.setCheckboxStateOnCell(): "
@@ -24,15 +25,6 @@ Unchecked = Qt.CheckState.Unchecked
 
 
 # ---------------------------------------------------------------- helpers
-
-def fill(view, rows, cols):
-    """A rows x cols table whose every cell holds the text 'r<row>c<col>'."""
-    view.insertNewColumns(cols)
-    view.insertNewRows(rows)
-    for r in range(rows):
-        for c in range(cols):
-            view.setTextAtIndex(r, c, "r%dc%d" % (r, c))
-
 
 def shape(view):
     return view.model.rowCount(), view.model.columnCount()

@@ -10,6 +10,7 @@ import pytest
 from PyQt6.QtCore import Qt
 from PyQt6.QtGui import QBrush, QColor
 from PyQt6.QtWidgets import QComboBox
+from support import fill
 
 SOLID = Qt.BrushStyle.SolidPattern
 PLAIN = (Qt.BrushStyle.NoBrush, (0, 0, 0, 255))
@@ -27,15 +28,6 @@ def style_sheet(rgb):
 
 
 # ---------------------------------------------------------------- helpers
-
-def fill(view, rows, cols):
-    """A rows x cols table whose every cell holds an item."""
-    view.insertNewColumns(cols)
-    view.insertNewRows(rows)
-    for r in range(rows):
-        for c in range(cols):
-            view.setTextAtIndex(r, c, "r%dc%d" % (r, c))
-
 
 def paint(view, row, column):
     brush = view.model.item(row, column).background()

@@ -8,6 +8,7 @@ from PyQt6 import sip
 from PyQt6.QtCore import QItemSelectionModel, Qt
 from PyQt6.QtGui import QBrush, QColor, QStandardItem, QStandardItemModel
 from PyQt6.QtWidgets import QComboBox, QTableView, QWidget
+from support import Proxy
 
 
 def result_of(proc):
@@ -47,19 +48,6 @@ def filled(view):
         for c in range(2):
             view.model.setItem(r, c, QStandardItem("r%dc%d" % (r, c)))
     return view
-
-
-class Proxy(object):
-    """Forwards to a real model, except for the names in `fail`, which raise."""
-
-    def __init__(self, real, **fail):
-        self._real = real
-        self._fail = fail
-
-    def __getattr__(self, name):
-        if name in self._fail:
-            raise self._fail[name]
-        return getattr(self._real, name)
 
 
 # ---------------------------------------------------------------- construction
