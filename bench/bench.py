@@ -9,6 +9,7 @@ run is timed.
 
     PYTHONPATH=<dir holding the built cell_lattice> QT_QPA_PLATFORM=offscreen \
         python bench/bench.py [-k SUBSTRING] [--rounds N] [--json FILE]
+    ... python bench/bench.py --count [-k SUBSTRING]   # instructions per op, under callgrind
     python bench/bench.py --summarize FILE.json ...   # ratio matrix, no Qt
 
 Valid Python 3.7. Not a test: nothing here asserts a timing.
@@ -112,7 +113,7 @@ def _fill_text(model, rows, columns, text="c"):
             model.setItem(r, c, QStandardItem("%s%d.%d" % (text, r, c)))
 
 
-def _view(impl, rows=0, columns=0, keep=None):
+def _view(impl, rows=0, columns=0):
     v = impl.QCellLattice()
     if rows or columns:
         _fill_text(v.model, rows, columns)
@@ -505,7 +506,8 @@ def _summarize(paths):
             if r["case"] not in names:
                 names.append(r["case"])
     cols = ["goal"] + [run["python"] for run in runs]
-    table = [["ratio module/reference"] + cols]
+    unit = "instructions" if any(run.get("unit") == "instructions" for run in runs) else "time"
+    table = [["ratio module/reference (%s)" % unit] + cols]
     slow = []
     for name in names:
         line = [name]
@@ -540,25 +542,171 @@ def _summarize(paths):
         print("Every case met its goal on every interpreter.")
 
 
+def _load():
+    """QApplication, the module and the reference; returns them."""
+    os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
+    if HERE not in sys.path:
+        sys.path.insert(0, HERE)
+    from PyQt6.QtWidgets import QApplication
+    app = QApplication.instance() or QApplication([])
+    import cell_lattice
+    import reference
+    return app, cell_lattice, reference
+
+
+def _chosen(only):
+    return [(n, c) for n, c in enumerate(CASES) if not only or only in c.name]
+
+
+# --------------------------------------------------------------------------
+# Counting mode: instructions per operation under callgrind. Timings on a
+# shared machine drift; instruction counts do not, so two builds of the
+# module can be compared to the last percent. Each count runs the case in a
+# child process twice with different numbers of passes; the difference
+# leaves start-up, set-up and warm-up out. The untimed resets of a case are
+# counted the same way and taken off.
+
+def _child(args):
+    app, cell_lattice, reference = _load()
+    impl = cell_lattice if args.child_side == "module" else reference
+    side = CASES[args.child_case].build(impl)
+    runner = side.runner
+    if runner is None:
+        return 3
+    runner.run(1)
+    if args.child_resets:
+        for _ in range(args.child_passes):
+            runner.reset()
+    else:
+        runner.run(args.child_passes)
+    return 0
+
+
+def _count_once(index, side, passes, resets, python):
+    import re
+    import subprocess
+    import tempfile
+    with tempfile.NamedTemporaryFile(prefix="bench-cg-", delete=False) as f:
+        out = f.name
+    cmd = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out,
+           python, os.path.abspath(__file__), "--child-case", str(index), "--child-side", side,
+           "--child-passes", str(passes)] + (["--child-resets"] if resets else [])
+    env = dict(os.environ, PYTHONHASHSEED="0", QT_QPA_PLATFORM="offscreen")
+    try:
+        proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              env=env, universal_newlines=True)
+        if proc.returncode == 3:
+            return None
+        found = re.findall(r"Collected : (\d+)", proc.stderr)
+        if proc.returncode != 0 or not found:
+            raise RuntimeError("child failed (%s): %s" % (proc.returncode, proc.stderr[-2000:]))
+        return int(found[-1])
+    finally:
+        try:
+            os.unlink(out)
+        except OSError:
+            pass
+
+
+def _count(args):
+    from concurrent.futures import ThreadPoolExecutor
+    import shutil
+    if not shutil.which("valgrind"):
+        print("--count needs valgrind (apt-get install valgrind)")
+        return 2
+    app, cell_lattice, reference = _load()
+    chosen = _chosen(args.only)
+    # Which cases have resets and how many operations a pass holds.
+    shape = {}
+    for index, c in chosen:
+        side = c.build(cell_lattice)
+        if side.runner is None:
+            side = c.build(reference)
+        r = side.runner
+        shape[index] = (r.ops_per_pass, isinstance(r, Op) and r.reset is not None, isinstance(r, Stmt))
+    python = sys.executable
+    jobs = {}
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        for index, c in chosen:
+            ops_per_pass, has_reset, is_stmt = shape[index]
+            p1, p2 = (200, 1200) if is_stmt else (1, 4)
+            for side in ("module", "reference"):
+                for resets in ((False, True) if has_reset else (False,)):
+                    for p in (p1, p2):
+                        key = (index, side, resets, p)
+                        jobs[key] = pool.submit(_count_once, index, side, p, resets, python)
+        results = []
+        for index, c in chosen:
+            ops_per_pass, has_reset, is_stmt = shape[index]
+            p1, p2 = (200, 1200) if is_stmt else (1, 4)
+            per_op = []
+            for side in ("module", "reference"):
+                a, b = jobs[(index, side, False, p1)].result(), jobs[(index, side, False, p2)].result()
+                if a is None or b is None:
+                    per_op.append(None)
+                    continue
+                diff = b - a
+                if has_reset:
+                    diff -= jobs[(index, side, True, p2)].result() - jobs[(index, side, True, p1)].result()
+                per_op.append(diff / float((p2 - p1) * ops_per_pass))
+            results.append((c, per_op))
+            sys.stderr.write("  counted %s\n" % c.name)
+    print("Instructions per operation (callgrind), ratio = module / reference:")
+    rows = [("case", "module", "reference", "ratio", "goal")]
+    dumped = []
+    for c, (mod, ref) in results:
+        dumped.append({"group": c.group, "case": c.name, "goal": c.goal, "times": [mod, ref],
+                       "noise": 0.0, "notes": [None, None], "mismatch": False})
+        if mod is None or ref is None:
+            rows.append((c.name, "-" if mod is None else "%.0f" % mod, "-" if ref is None else "%.0f" % ref,
+                         "n/a", "<= %.1f" % c.goal))
+        else:
+            rows.append((c.name, "%.0f" % mod, "%.0f" % ref, "%.2f" % (mod / ref), "<= %.1f" % c.goal))
+    widths = [max(len(row[i]) for row in rows) for i in range(5)]
+    for n, row in enumerate(rows):
+        print("  ".join([row[0].ljust(widths[0])] + [row[i].rjust(widths[i]) for i in range(1, 5)]))
+        if n == 0:
+            print("  ".join("-" * w for w in widths))
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"python": "%d.%d.%d" % sys.version_info[:3], "unit": "instructions",
+                       "results": dumped}, f, indent=1)
+    return 0
+
+
+# --------------------------------------------------------------------------
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("-k", dest="only", default=None,
                         help="run only the cases whose name holds this text")
-    parser.add_argument("--rounds", type=int, default=7,
-                        help="timed runs per side and case; the best is kept (default 7)")
-    parser.add_argument("--target", type=float, default=0.03,
-                        help="seconds one timed run should last (default 0.03)")
+    parser.add_argument("--rounds", type=int, default=11,
+                        help="timed runs per side and case; the best is kept (default 11)")
+    parser.add_argument("--target", type=float, default=0.02,
+                        help="seconds one timed run should last (default 0.02)")
     parser.add_argument("--cpu", type=int, default=None,
                         help="pin the process to this CPU (default: the last one allowed)")
     parser.add_argument("--no-pin", action="store_true", help="do not pin the process to one CPU")
     parser.add_argument("--json", default=None, help="also write the results to this file")
     parser.add_argument("--summarize", nargs="+", metavar="FILE",
                         help="print the ratio matrix of earlier --json files and exit")
+    parser.add_argument("--count", action="store_true",
+                        help="count instructions per operation under callgrind instead of timing")
+    parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) - 1),
+                        help="callgrind processes at once with --count")
+    parser.add_argument("--child-case", type=int, default=None, help=argparse.SUPPRESS)
+    parser.add_argument("--child-side", default=None, help=argparse.SUPPRESS)
+    parser.add_argument("--child-passes", type=int, default=0, help=argparse.SUPPRESS)
+    parser.add_argument("--child-resets", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args(argv)
 
     if args.summarize:
         _summarize(args.summarize)
         return 0
+    if args.child_case is not None:
+        return _child(args)
+    if args.count:
+        return _count(args)
 
     pinned = None
     if not args.no_pin and hasattr(os, "sched_setaffinity"):
@@ -567,14 +715,8 @@ def main(argv=None):
         pinned = args.cpu if args.cpu is not None else allowed[-1]
         os.sched_setaffinity(0, {pinned})
 
-    os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
-    if HERE not in sys.path:
-        sys.path.insert(0, HERE)
-    from PyQt6.QtWidgets import QApplication
+    app, cell_lattice, reference = _load()
     from PyQt6.QtCore import PYQT_VERSION_STR, qVersion
-    app = QApplication.instance() or QApplication([])  # noqa: F841
-    import cell_lattice
-    import reference
 
     impls = (cell_lattice, reference)
     python = "%d.%d.%d" % sys.version_info[:3]
@@ -585,8 +727,8 @@ def main(argv=None):
 
     started = time.perf_counter()
     results = []
-    chosen = [c for c in CASES if not args.only or args.only in c.name]
-    for n, c in enumerate(chosen, 1):
+    chosen = _chosen(args.only)
+    for n, (index, c) in enumerate(chosen, 1):
         t0 = time.perf_counter()
         results.append(_measure(c, impls, args.rounds, args.target))
         app.processEvents()

@@ -6,6 +6,8 @@
 #   bash bench/run.sh                        # all interpreters
 #   CL_PYTHONS="3.12 3.13" bash bench/run.sh # some of them
 #   bash bench/run.sh -k getRowCount         # extra arguments go to bench.py
+#   bash bench/run.sh --count                # instructions per operation under
+#                                            # callgrind: slower, but immune to load
 #
 # Uses the virtual environments of scripts/test.sh (.venv/cp3X, made on first
 # use) and builds a Release copy of the module per interpreter in
@@ -56,7 +58,8 @@ for minor in "${CL_PY_MINORS[@]}"; do
     json=$CL_BUILD/bench-$tag.json
     rm -f "$json"
     if QT_QPA_PLATFORM=offscreen PYTHONPATH="$dir" \
-            "$CL_VENV/bin/python" "$BENCH_DIR/bench.py" --json "$json" "$@" </dev/null; then
+            "$CL_VENV/bin/python" "$BENCH_DIR/bench.py" --json "$json" "$@" </dev/null \
+            && [ -f "$json" ]; then
         jsons+=("$json")
         report+=("$tag: measured")
     else

@@ -57,18 +57,15 @@ inline PyObject* vectorcall(PyObject* callable, PyObject* const* args, size_t na
 
 // obj.name(*args): looks the method up first, then calls it; on 3.9 and
 // later without making a bound method. Only for arguments already evaluated.
-inline PyObject* call_method(PyObject* name, PyObject* const* args, size_t nargs_with_self) {
+// args[-1] must be writable.
 #if PY_VERSION_HEX >= 0x03090000
+inline PyObject* call_method(PyObject* name, PyObject* const* args, size_t nargs_with_self) {
     return PyObject_VectorcallMethod(name, args, nargs_with_self | PY_VECTORCALL_ARGUMENTS_OFFSET,
                                      nullptr);
-#else
-    PyObject* meth = PyObject_GetAttr(args[0], name);
-    if (!meth) return nullptr;
-    PyObject* r = vectorcall(meth, args + 1, nargs_with_self - 1, nullptr, true);
-    Py_DECREF(meth);
-    return r;
-#endif
 }
+#else
+PyObject* call_method(PyObject* name, PyObject* const* args, size_t nargs_with_self);
+#endif
 
 inline PyObject* lookup_known_hash(PyObject* dict, PyObject* key, Py_hash_t hash) {
     return _PyDict_GetItem_KnownHash(dict, key, hash);  // borrowed

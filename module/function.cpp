@@ -27,21 +27,36 @@ struct VectorKw {
     PyObject* value(Py_ssize_t i) const { return values[i]; }
 };
 
-// Keyword arguments of the classic convention, in call order.
+// Keyword arguments of the classic convention, in call order; a few are
+// kept on the stack so that an ordinary call allocates nothing.
 struct DictKw {
-    std::vector<PyObject*> keys, vals;
+    static constexpr Py_ssize_t kInline = 16;
+    PyObject* inline_keys[kInline];
+    PyObject* inline_vals[kInline];
+    std::vector<PyObject*> more_keys, more_vals;
+    PyObject** keys = inline_keys;
+    PyObject** vals = inline_vals;
+    Py_ssize_t n = 0;
     explicit DictKw(PyObject* dict) {
         if (!dict) return;
-        Py_ssize_t pos = 0;
-        PyObject *k, *v;
-        while (PyDict_Next(dict, &pos, &k, &v)) {
-            keys.push_back(k);
-            vals.push_back(v);
+        n = PyDict_GET_SIZE(dict);
+        if (n > kInline) {
+            more_keys.resize((size_t)n);
+            more_vals.resize((size_t)n);
+            keys = more_keys.data();
+            vals = more_vals.data();
         }
+        Py_ssize_t pos = 0, i = 0;
+        PyObject *k, *v;
+        while (i < n && PyDict_Next(dict, &pos, &k, &v)) {
+            keys[i] = k;
+            vals[i++] = v;
+        }
+        n = i;
     }
-    Py_ssize_t size() const { return (Py_ssize_t)keys.size(); }
-    PyObject* name(Py_ssize_t i) const { return keys[(size_t)i]; }
-    PyObject* value(Py_ssize_t i) const { return vals[(size_t)i]; }
+    Py_ssize_t size() const { return n; }
+    PyObject* name(Py_ssize_t i) const { return keys[i]; }
+    PyObject* value(Py_ssize_t i) const { return vals[i]; }
 };
 
 // 1 when `name` names `param`, 0 when not, -1 on error. Identity first.
@@ -391,6 +406,44 @@ PyObject* func_descr_get(PyObject* self, PyObject* obj, PyObject*) {
 }
 
 }  // namespace
+
+#if PY_VERSION_HEX < 0x03090000
+namespace compat {
+
+// Before 3.9 there is no method call without a bound method. When the
+// method is one of ours, call the function itself with the instance in
+// front instead of going through the bound method's argument tuples.
+PyObject* call_method(PyObject* name, PyObject* const* args, size_t nargs_with_self) {
+    PyObject* meth = PyObject_GetAttr(args[0], name);
+    if (!meth) return nullptr;
+    if (!PyMethod_Check(meth) || Py_TYPE(PyMethod_GET_FUNCTION(meth)) != &FuncType) {
+        PyObject* r = vectorcall(meth, args + 1, nargs_with_self - 1, nullptr, true);
+        Py_DECREF(meth);
+        return r;
+    }
+    PyObject* buf[10];
+    buf[0] = PyMethod_GET_SELF(meth);
+    for (size_t i = 1; i < nargs_with_self; i++) buf[i] = args[i];
+    Func* f = (Func*)PyMethod_GET_FUNCTION(meth);
+    Py_INCREF(f);
+    Py_INCREF(buf[0]);
+    Py_DECREF(meth);
+    PyObject* r;
+#if CL_PY37
+    if (kRt[f->idx].nparams == 1) {
+        r = nargs_with_self == 1 ? run_body(f, buf)
+                                 : PyErr_Format(PyExc_TypeError, "%.200s() takes exactly one argument (%zd given)",
+                                                kMethods[f->idx].name, (Py_ssize_t)nargs_with_self);
+    } else
+#endif
+        r = call_with(f, buf, (Py_ssize_t)nargs_with_self, VectorKw{nullptr, nullptr});
+    Py_DECREF(buf[0]);
+    Py_DECREF(f);
+    return r;
+}
+
+}  // namespace compat
+#endif
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push

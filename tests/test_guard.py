@@ -211,6 +211,30 @@ def test_entries_of_each_method_passed_through(view, capsys):
     assert real.rowCount() == 0 and real.columnCount() == 0
 
 
+def test_entries_repeat_and_hold_no_caller(view, cl):
+    """Each failure at one place gets its own entry there, and the entry
+    keeps no frame of whoever called the method."""
+    def call_from_here():
+        view.getHeaderText(object())
+
+    seen = []
+    for _ in range(3):
+        with pytest.raises(TypeError) as info:
+            call_from_here()
+        tb = info.value.__traceback__
+        assert entries(info.value) == [(q("getHeaderText"), 47)]
+        last = tb
+        while last.tb_next is not None:
+            last = last.tb_next
+        assert last.tb_frame.f_back is None
+        seen.append(last)
+        traceback.clear_frames(tb)
+    assert [t.tb_lineno for t in seen] == [47, 47, 47]
+    with pytest.raises(AttributeError) as info:
+        cl.QCellLattice.getHeaderText(42, 0)
+    assert entries(info.value) == [(q("getHeaderText"), 47)]
+
+
 def test_entries_through_construction(cl, capsys):
     class Interrupted(cl.QCellLattice):
         def setupSignals(self):
