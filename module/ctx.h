@@ -104,8 +104,6 @@ struct Ctx {
         return r > 0;
     }
 
-    bool is_none(Arg o) const noexcept { return !failed && o.p == Py_None; }
-
     Ref item(Arg o, Arg key) noexcept {
         if (failed) return {};
         return take(PyObject_GetItem(o.p, key.p));
@@ -206,14 +204,6 @@ struct Ctx {
         PyErr_Clear();
         failed = false;
         return true;
-    }
-
-    // Raise an exception of our own inside a step.
-    Ref raise(PyObject* type, PyObject* msg) noexcept {
-        if (failed) return {};
-        PyErr_SetObject(type, msg);
-        failed = true;
-        return {};
     }
 };
 
