@@ -211,8 +211,11 @@ PyObject* func_call(PyObject* self, PyObject* args, PyObject* kwargs) {
 
 #if PY_VERSION_HEX >= 0x03080000
 PyObject* func_vectorcall(PyObject* self, PyObject* const* args, size_t nargsf, PyObject* kwnames) {
+    Func* f = (Func*)self;
     Py_ssize_t k = compat::vectorcall_nargs(nargsf);
-    return call_with((Func*)self, args, k, VectorKw{kwnames, args + k});
+    // Every parameter given by position: nothing to bind.
+    if (!kwnames && k == kRt[f->idx].nparams) return run_body(f, args);
+    return call_with(f, args, k, VectorKw{kwnames, args + k});
 }
 #endif
 
