@@ -174,6 +174,18 @@ bool bind(Func* f, PyObject* const* args, Py_ssize_t k, const Kw& kw, PyObject**
 
 template <class Kw>
 PyObject* call_with(Func* f, PyObject* const* args, Py_ssize_t k, const Kw& kw) {
+#if CL_PY37
+    // The 3.7 build makes the methods whose only parameter is self plain
+    // one-argument functions that check the call themselves.
+    if (kRt[f->idx].nparams == 1) {
+        const char* mname = kMethods[f->idx].name;
+        if (kw.size() != 0)
+            return PyErr_Format(PyExc_TypeError, "%.200s() takes no keyword arguments", mname);
+        if (k != 1)
+            return PyErr_Format(PyExc_TypeError, "%.200s() takes exactly one argument (%zd given)", mname, k);
+        return run_body(f, args);
+    }
+#endif
     PyObject* bound[kMaxParams];
     if (!bind(f, args, k, kw, bound)) {
         add_method_traceback(f->idx, kMethods[f->idx].def_line);
@@ -182,31 +194,8 @@ PyObject* call_with(Func* f, PyObject* const* args, Py_ssize_t k, const Kw& kw) 
     return run_body(f, bound);
 }
 
-#if CL_PY37
-// The 3.7 build makes the methods whose only parameter is self plain
-// one-argument functions that check the call themselves.
-PyObject* call_self_only(Func* f, PyObject* args, PyObject* kwargs) {
-    const char* mname = kMethods[f->idx].name;
-    if (kwargs && PyDict_GET_SIZE(kwargs) != 0) {
-        PyErr_Format(PyExc_TypeError, "%.200s() takes no keyword arguments", mname);
-        return nullptr;
-    }
-    Py_ssize_t k = PyTuple_GET_SIZE(args);
-    if (k != 1) {
-        PyErr_Format(PyExc_TypeError, "%.200s() takes exactly one argument (%zd given)", mname, k);
-        return nullptr;
-    }
-    PyObject* bound[1] = {PyTuple_GET_ITEM(args, 0)};
-    return run_body(f, bound);
-}
-#endif
-
 PyObject* func_call(PyObject* self, PyObject* args, PyObject* kwargs) {
-    Func* f = (Func*)self;
-#if CL_PY37
-    if (kRt[f->idx].nparams == 1) return call_self_only(f, args, kwargs);
-#endif
-    return call_with(f, &PyTuple_GET_ITEM(args, 0), PyTuple_GET_SIZE(args), DictKw(kwargs));
+    return call_with((Func*)self, &PyTuple_GET_ITEM(args, 0), PyTuple_GET_SIZE(args), DictKw(kwargs));
 }
 
 #if PY_VERSION_HEX >= 0x03080000
@@ -431,15 +420,7 @@ PyObject* call_method(PyObject* name, PyObject* const* args, size_t nargs_with_s
     Py_INCREF(f);
     Py_INCREF(buf[0]);
     Py_DECREF(meth);
-    PyObject* r;
-#if CL_PY37
-    if (kRt[f->idx].nparams == 1) {
-        r = nargs_with_self == 1 ? run_body(f, buf)
-                                 : PyErr_Format(PyExc_TypeError, "%.200s() takes exactly one argument (%zd given)",
-                                                kMethods[f->idx].name, (Py_ssize_t)nargs_with_self);
-    } else
-#endif
-        r = call_with(f, buf, (Py_ssize_t)nargs_with_self, VectorKw{nullptr, nullptr});
+    PyObject* r = call_with(f, buf, (Py_ssize_t)nargs_with_self, VectorKw{nullptr, nullptr});
     Py_DECREF(buf[0]);
     Py_DECREF(f);
     return r;

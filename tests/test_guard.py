@@ -1,13 +1,12 @@
 """The guard around method bodies: error lines, how they are printed, and the
 traceback entries that every method adds to an exception passing through it."""
 import builtins
-import json
 import re
 import sys
 import traceback
 
 import pytest
-from support import Proxy
+from support import Proxy, result_of
 
 PY37 = sys.version_info[:2] == (3, 7)
 
@@ -21,14 +20,6 @@ def entries(exc):
     return [(f.name, f.lineno)
             for f in traceback.extract_tb(exc.__traceback__)
             if _ENTRY_FILE.match(f.filename)]
-
-
-def result_of(proc):
-    """The JSON that a child process wrote to stderr after "RESULT "."""
-    found = [line[len("RESULT "):] for line in proc.stderr.splitlines()
-             if line.startswith("RESULT ")]
-    assert len(found) == 1, proc.stderr
-    return json.loads(found[0])
 
 
 def q(method):

@@ -4,6 +4,7 @@ import json
 import pytest
 from PyQt6.QtCore import QAbstractTableModel, QModelIndex, Qt
 from PyQt6.QtWidgets import QTableView
+from support import Equals
 
 DISPLAY = Qt.ItemDataRole.DisplayRole
 OTHER_ROLES = [role for role in Qt.ItemDataRole if role != DISPLAY]
@@ -32,20 +33,6 @@ class UnreadableIdx(object):
         raise AssertionError("index looked at")
 
     column = row
-
-
-class Role(object):
-    """A role whose equality with anything is the given result."""
-
-    def __init__(self, result):
-        self.result = result
-
-    def __eq__(self, other):
-        if isinstance(self.result, Exception):
-            raise self.result
-        return self.result
-
-    __hash__ = object.__hash__
 
 
 def cells_of(rows):
@@ -113,10 +100,10 @@ def test_data_answers_only_the_display_role(cl, qapp, role):
     (DISPLAY, "v"),
     ("0", None),
     (None, None),
-    (Role("yes"), "v"),   # any true result of == counts
-    (Role(1), "v"),
-    (Role(0), None),
-    (Role([]), None),
+    (Equals("yes"), "v"),   # any true result of == counts
+    (Equals(1), "v"),
+    (Equals(0), None),
+    (Equals([]), None),
 ], ids=["int-0", "float-0", "enum", "text-0", "None",
         "eq-truthy-text", "eq-1", "eq-0", "eq-empty-list"])
 def test_role_is_compared_by_python_equality(cl, qapp, role, expected):
@@ -127,7 +114,7 @@ def test_role_is_compared_by_python_equality(cl, qapp, role, expected):
 def test_role_comparison_error_reaches_the_caller(cl, qapp):
     m = cl.TableModel([["v"]])
     with pytest.raises(ZeroDivisionError, match="role compare"):
-        m.data(Idx(0, 0), Role(ZeroDivisionError("role compare")))
+        m.data(Idx(0, 0), Equals(ZeroDivisionError("role compare")))
 
 
 @pytest.mark.parametrize("rows, index, expected", [

@@ -11,7 +11,7 @@ import types
 import pytest
 from PyQt6.QtCore import Qt
 from PyQt6.QtWidgets import QComboBox, QLineEdit
-from support import fill
+from support import Equals, fill
 
 CHECKBOX_PREFIX = "ERROR: QCellLattice.setCheckboxOnCell(): "
 STATE_PREFIX = "ERROR: QCellLattice.setCheckboxStateOnCell(): "
@@ -167,21 +167,6 @@ def test_partially_checked_item_is_not_checked(view):
     assert view.isCellChecked(0, 0) is False
 
 
-class _Answer(object):
-    """Stands in for Qt.CheckState.Checked; the state compares equal to it by
-    whatever this object's reflected __eq__ answers."""
-
-    def __init__(self, answer):
-        self.answer = answer
-
-    def __eq__(self, other):
-        if isinstance(self.answer, BaseException):
-            raise self.answer
-        return self.answer
-
-    __hash__ = object.__hash__
-
-
 @pytest.mark.parametrize("answer, expected", [
     ("yes", True), (1, True), ("", False), (0, False), (None, False),
 ])
@@ -189,7 +174,7 @@ def test_is_cell_checked_gives_bools_whatever_the_comparison_returns(
         view, cl, monkeypatch, answer, expected):
     fill(view, 1, 1)
     view.setCheckboxOnCell(0, 0)
-    fake_qt = types.SimpleNamespace(CheckState=types.SimpleNamespace(Checked=_Answer(answer)))
+    fake_qt = types.SimpleNamespace(CheckState=types.SimpleNamespace(Checked=Equals(answer)))
     monkeypatch.setattr(cl, "Qt", fake_qt)
     assert view.isCellChecked(0, 0) is expected
 
@@ -199,7 +184,7 @@ def test_is_cell_checked_failing_comparison_prints_its_error_line(view, cl, monk
     view.setCheckboxOnCell(0, 0)
     capsys.readouterr()
     fake_qt = types.SimpleNamespace(
-        CheckState=types.SimpleNamespace(Checked=_Answer(LookupError("cannot compare"))))
+        CheckState=types.SimpleNamespace(Checked=Equals(LookupError("cannot compare"))))
     monkeypatch.setattr(cl, "Qt", fake_qt)
     assert view.isCellChecked(0, 0) is None
     assert printed(capsys) == CHECKED_PREFIX + "cannot compare\n"

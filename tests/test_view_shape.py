@@ -8,15 +8,7 @@ from PyQt6 import sip
 from PyQt6.QtCore import QItemSelectionModel, Qt
 from PyQt6.QtGui import QBrush, QColor, QStandardItem, QStandardItemModel
 from PyQt6.QtWidgets import QComboBox, QTableView, QWidget
-from support import Proxy
-
-
-def result_of(proc):
-    """The JSON that a child process wrote to stderr after "RESULT "."""
-    found = [line[len("RESULT "):] for line in proc.stderr.splitlines()
-             if line.startswith("RESULT ")]
-    assert len(found) == 1, proc.stderr
-    return json.loads(found[0])
+from support import Proxy, result_of
 
 
 def shape(model):
