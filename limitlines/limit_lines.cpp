@@ -35,8 +35,8 @@ CL_BODY(clearTable) {
     while (c.truth(c.compare(count, I.n0, Py_GT))) {
         c.at(281); c.run(c.mcall(c.attr(SELF, N.model), N.removeRow, {I.n0}));
         c.at(280); Ref after = c.mcall(c.attr(SELF, N.model), N.rowCount);
-        // A model that keeps its rows would hold the loop forever.
-        if (c.truth(c.compare(after, count, Py_EQ))) break;
+        // A model whose count does not fall would hold the loop forever.
+        if (!c.truth(c.compare(after, count, Py_LT))) break;
         count = after;
     }
     return c.none();

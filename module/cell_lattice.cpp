@@ -179,4 +179,4 @@ PyModuleDef module_def = {
 
 }  // namespace cl
 
-PyMODINIT_FUNC PyInit_cell_lattice(void) { return PyModuleDef_Init(&cl::module_def); }
+CL_MODINIT_FUNC PyInit_cell_lattice(void) { return PyModuleDef_Init(&cl::module_def); }

@@ -13,6 +13,14 @@ static inline PyObject* Py_NewRef(PyObject* o) {
 }
 #endif
 
+// The entry point stays exported when everything else is hidden; before
+// 3.9 PyMODINIT_FUNC does not say so itself.
+#if PY_VERSION_HEX < 0x03090000 && (defined(__GNUC__) || defined(__clang__))
+#define CL_MODINIT_FUNC extern "C" __attribute__((visibility("default"))) PyObject*
+#else
+#define CL_MODINIT_FUNC PyMODINIT_FUNC
+#endif
+
 #if PY_VERSION_HEX < 0x03080000
 #define CL_PY37 1
 #else
@@ -79,6 +87,53 @@ inline PyInterpreterState* current_interp() {
 #endif
 }
 
+// One level of the interpreter's recursion limit, held around a call:
+// Py_EnterRecursiveCall and Py_LeaveRecursiveCall. Builds for 3.12 and 3.13,
+// where the limit is a count in the thread state, look the thread state up
+// once and count inline; only a count that may be spent goes through
+// Py_EnterRecursiveCall, which decides and raises the RecursionError.
+#if PY_VERSION_HEX >= 0x030C0000 && PY_VERSION_HEX < 0x030E0000 && !defined(USE_STACKCHECK)
+class RecursiveCall {
+public:
+    bool enter(const char* where) noexcept {
+        if (ts_->c_recursion_remaining > 0) {
+            ts_->c_recursion_remaining--;
+            return true;
+        }
+        return Py_EnterRecursiveCall(where) == 0;
+    }
+    void leave() noexcept { ts_->c_recursion_remaining++; }
+
+private:
+#if PY_VERSION_HEX >= 0x030D0000
+    PyThreadState* ts_ = PyThreadState_GetUnchecked();
+#else
+    PyThreadState* ts_ = _PyThreadState_UncheckedGet();
+#endif
+};
+#elif PY_VERSION_HEX < 0x03090000
+// Before 3.9 the two are macros that look the thread state up at each use;
+// these are the same macros on a thread state looked up once.
+class RecursiveCall {
+public:
+    bool enter(const char* where) noexcept {
+        return !(_Py_MakeRecCheck(ts_->recursion_depth) && _Py_CheckRecursiveCall(where));
+    }
+    void leave() noexcept {
+        if (_Py_MakeEndRecCheck(ts_->recursion_depth)) ts_->overflowed = 0;
+    }
+
+private:
+    PyThreadState* ts_ = PyThreadState_Get();
+};
+#else
+class RecursiveCall {
+public:
+    bool enter(const char* where) noexcept { return Py_EnterRecursiveCall(where) == 0; }
+    void leave() noexcept { Py_LeaveRecursiveCall(); }
+};
+#endif
+
 // The exception the current thread is handling (what sys.exc_info() shows).
 struct HandledException {
 #if PY_VERSION_HEX >= 0x030B0000
@@ -94,6 +149,28 @@ struct HandledException {
     void put_back() {
         PyErr_SetExcInfo(type, value, tb);  // steals
         type = value = tb = nullptr;
+    }
+#endif
+};
+
+// The pending exception set aside while other calls run, then put back
+// exactly as it was (not normalised).
+struct SetAside {
+#if PY_VERSION_HEX >= 0x030C0000
+    PyObject* exc = PyErr_GetRaisedException();
+    void restore() { PyErr_SetRaisedException(exc); exc = nullptr; }
+    void drop() { Py_CLEAR(exc); }
+#else
+    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+    SetAside() { PyErr_Fetch(&type, &value, &tb); }
+    void restore() {
+        PyErr_Restore(type, value, tb);
+        type = value = tb = nullptr;
+    }
+    void drop() {
+        Py_CLEAR(type);
+        Py_CLEAR(value);
+        Py_CLEAR(tb);
     }
 #endif
 };

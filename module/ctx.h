@@ -38,6 +38,14 @@ struct Ctx {
 
     static Ref none() noexcept { return borrow(Py_None); }
 
+    // raise type(message): the step fails with an exception of its own.
+    template <class... A>
+    void raise(PyObject* type, const char* format, A... args) noexcept {
+        if (failed) return;
+        PyErr_Format(type, format, args...);
+        failed = true;
+    }
+
     // o.name
     Ref attr(Arg o, const Str& name) noexcept {
         if (failed) return {};
@@ -202,6 +210,23 @@ struct Ctx {
     bool recover(PyObject* type) noexcept {
         if (!failed || !PyErr_ExceptionMatches(type)) return false;
         PyErr_Clear();
+        failed = false;
+        return true;
+    }
+
+    // The same, only when `holds()`, asked with the failure set aside,
+    // answers true; an error inside `holds` counts as false.
+    template <class F>
+    bool recover_if(PyObject* type, F&& holds) noexcept {
+        if (!failed || !PyErr_ExceptionMatches(type)) return false;
+        compat::SetAside error;
+        const bool yes = holds();
+        if (PyErr_Occurred()) PyErr_Clear();
+        if (!yes) {
+            error.restore();
+            return false;
+        }
+        error.drop();
         failed = false;
         return true;
     }

@@ -1,7 +1,5 @@
 #include "module/function.h"
 
-#include <vector>
-
 #include "module/compat.h"
 #include "module/guard.h"
 #include "module/methods.h"
@@ -28,35 +26,44 @@ struct VectorKw {
 };
 
 // Keyword arguments of the classic convention, in call order; a few are
-// kept on the stack so that an ordinary call allocates nothing.
+// kept on the stack so that an ordinary call allocates nothing, and more
+// take memory from the interpreter, which reports a MemoryError itself.
 struct DictKw {
     static constexpr Py_ssize_t kInline = 16;
-    PyObject* inline_keys[kInline];
-    PyObject* inline_vals[kInline];
-    std::vector<PyObject*> more_keys, more_vals;
-    PyObject** keys = inline_keys;
-    PyObject** vals = inline_vals;
+    PyObject* inline_items[2 * kInline];
+    PyObject** items = inline_items;  // key, value, key, value, ...
     Py_ssize_t n = 0;
-    explicit DictKw(PyObject* dict) {
+    bool ok = true;
+    explicit DictKw(PyObject* dict) noexcept {
         if (!dict) return;
         n = PyDict_GET_SIZE(dict);
         if (n > kInline) {
-            more_keys.resize((size_t)n);
-            more_vals.resize((size_t)n);
-            keys = more_keys.data();
-            vals = more_vals.data();
+            items = PyMem_New(PyObject*, 2 * (size_t)n);
+            if (!items) {
+                PyErr_NoMemory();
+                items = inline_items;
+                n = 0;
+                ok = false;
+                return;
+            }
         }
         Py_ssize_t pos = 0, i = 0;
         PyObject *k, *v;
         while (i < n && PyDict_Next(dict, &pos, &k, &v)) {
-            keys[i] = k;
-            vals[i++] = v;
+            items[2 * i] = k;
+            items[2 * i + 1] = v;
+            i++;
         }
         n = i;
     }
+    ~DictKw() {
+        if (items != inline_items) PyMem_Free(items);
+    }
+    DictKw(const DictKw&) = delete;
+    DictKw& operator=(const DictKw&) = delete;
     Py_ssize_t size() const { return n; }
-    PyObject* name(Py_ssize_t i) const { return keys[i]; }
-    PyObject* value(Py_ssize_t i) const { return vals[i]; }
+    PyObject* name(Py_ssize_t i) const { return items[2 * i]; }
+    PyObject* value(Py_ssize_t i) const { return items[2 * i + 1]; }
 };
 
 // 1 when `name` names `param`, 0 when not, -1 on error. Identity first.
@@ -173,7 +180,7 @@ bool bind(Func* f, PyObject* const* args, Py_ssize_t k, const Kw& kw, PyObject**
 }
 
 template <class Kw>
-PyObject* call_with(Func* f, PyObject* const* args, Py_ssize_t k, const Kw& kw) {
+[[gnu::noinline]] PyObject* call_with(Func* f, PyObject* const* args, Py_ssize_t k, const Kw& kw) {
 #if CL_PY37
     // The 3.7 build makes the methods whose only parameter is self plain
     // one-argument functions that check the call themselves.
@@ -195,7 +202,12 @@ PyObject* call_with(Func* f, PyObject* const* args, Py_ssize_t k, const Kw& kw) 
 }
 
 PyObject* func_call(PyObject* self, PyObject* args, PyObject* kwargs) {
-    return call_with((Func*)self, &PyTuple_GET_ITEM(args, 0), PyTuple_GET_SIZE(args), DictKw(kwargs));
+    Func* f = (Func*)self;
+    // Every parameter given by position: nothing to bind.
+    if (!kwargs && PyTuple_GET_SIZE(args) == f->nparams) return run_body(f, &PyTuple_GET_ITEM(args, 0));
+    DictKw kw(kwargs);
+    if (!kw.ok) return nullptr;
+    return call_with(f, &PyTuple_GET_ITEM(args, 0), PyTuple_GET_SIZE(args), kw);
 }
 
 #if PY_VERSION_HEX >= 0x03080000
@@ -203,7 +215,7 @@ PyObject* func_vectorcall(PyObject* self, PyObject* const* args, size_t nargsf, 
     Func* f = (Func*)self;
     Py_ssize_t k = compat::vectorcall_nargs(nargsf);
     // Every parameter given by position: nothing to bind.
-    if (!kwnames && k == kRt[f->idx].nparams) return run_body(f, args);
+    if (!kwnames && k == f->nparams) return run_body(f, args);
     return call_with(f, args, k, VectorKw{kwnames, args + k});
 }
 #endif
@@ -238,21 +250,24 @@ PyObject* get_closure(Func*, void*) { Py_RETURN_NONE; }
 
 // The defaults as reported: made on first read and kept. For the methods
 // with a stored default object the pair is made here, from that object.
+// Making the tuple may collect garbage and so run finalizers, which can
+// switch threads: another read may have stored the pair meanwhile, and the
+// first one stored is kept.
 bool make_defaults(Func* f) {
     if (f->defaults_made) return true;
+    Ref shown;
     if (f->color) {
-        PyObject* t = PyTuple_Pack(1, f->color);
-        if (!t) {
+        shown = steal(PyTuple_Pack(1, f->color));
+        if (!shown) {
             add_traceback(EntryKind::Defaults, f->idx, kMethods[f->idx].def_line);
             return false;
         }
-        f->defaults_shown = t;
     } else {
-        f->defaults_shown = f->defaults ? f->defaults : Py_None;
-        Py_INCREF(f->defaults_shown);
+        shown = borrow(f->defaults ? f->defaults : Py_None);
     }
-    f->kwdefaults_shown = Py_None;
-    Py_INCREF(Py_None);
+    if (f->defaults_made) return true;
+    f->defaults_shown = shown.release();
+    f->kwdefaults_shown = Py_NewRef(Py_None);
     f->defaults_made = true;
     return true;
 }
@@ -475,6 +490,8 @@ Ref func_new(int idx, PyObject* globals) {
     f->vectorcall = func_vectorcall;
 #endif
     f->idx = idx;
+    f->nparams = rt.nparams;
+    f->body = kMethods[idx].body;
     f->name = Py_NewRef(rt.name);
     f->qualname = Py_NewRef(rt.qualname);
     f->module = Py_NewRef(N.cell_lattice.o);

@@ -3,7 +3,7 @@
 // method's body (inside the guard where the method has one).
 #pragma once
 
-#include "module/ref.h"
+#include "module/methods.h"
 
 namespace cl {
 
@@ -13,6 +13,8 @@ struct Func {
     vectorcallfunc vectorcall;
 #endif
     int idx;               // row in the method table
+    Py_ssize_t nparams;    // its parameter count, self included
+    Body body;             // its body
     PyObject* name;        // __name__
     PyObject* qualname;    // __qualname__
     PyObject* module;      // __module__

@@ -140,16 +140,33 @@ Ref Ctx::super_of(Arg self) noexcept {
     return call({S.super_, fn->classcell, self});
 }
 
-PyObject* run_body(Func* f, PyObject* const* bound) noexcept {
-    const MethodDef& m = kMethods[f->idx];
-    Ctx c(f);
-    Ref r = m.body(c, bound);
-    if (!c.failed) return r ? r.release() : (Py_INCREF(Py_None), Py_None);
-    r = Ref();
+namespace {
+
+// The body failed, or returned nothing: its result, or null with the
+// exception set.
+[[gnu::noinline]] PyObject* body_ended(Func* f, const Ctx& c, PyObject* r) noexcept {
+    if (!c.failed) return r ? r : Py_NewRef(Py_None);
+    Py_XDECREF(r);
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "method failed without an exception");
-    if (m.guard_text) return handle_failure(f->idx, c.line);
+    if (kMethods[f->idx].guard_text) return handle_failure(f->idx, c.line);
     add_method_traceback(f->idx, c.line);
     return nullptr;
+}
+
+}  // namespace
+
+PyObject* run_body(Func* f, PyObject* const* bound) noexcept {
+    // Methods call each other through the instance and can recurse without
+    // end: each call counts one level of the interpreter's limit, as the
+    // frame of a Python function does, so the outcome is a RecursionError
+    // that the callers' guards report like any other exception.
+    compat::RecursiveCall level;
+    if (!level.enter(" while calling a Python object")) return nullptr;
+    Ctx c(f);
+    PyObject* r = f->body(c, bound).release();
+    if (c.failed || !r) [[unlikely]] r = body_ended(f, c, r);
+    level.leave();
+    return r;
 }
 
 }  // namespace cl

@@ -41,6 +41,6 @@ def run_python(code, *, timeout=120, env=None):
     )
 
 
-@pytest.fixture
+@pytest.fixture(scope="session")
 def run_py():
     return run_python

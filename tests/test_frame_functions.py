@@ -446,6 +446,11 @@ BINDING_CASES = [
     (QLL, "getListAllRows", (INST, 2), {},
      "getListAllRows() takes exactly 1 positional argument (2 given)",
      "getListAllRows() takes exactly one argument (2 given)"),
+    # more keywords than an ordinary call brings
+    (QLL, "insertNewRow", (INST,),
+     dict([(p, 0) for p in ("x_min", "x_max", "y_min", "y_max", "label", "color", "equation")]
+          + [("extra%d" % i, i) for i in range(12)]),
+     "insertNewRow() got an unexpected keyword argument 'extra0'", None),
 ]
 
 

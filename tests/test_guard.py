@@ -1,6 +1,7 @@
 """The guard around method bodies: error lines, how they are printed, and the
 traceback entries that every method adds to an exception passing through it."""
 import builtins
+import json
 import re
 import sys
 import traceback
@@ -450,3 +451,63 @@ def test_print_replaced_before_the_first_line(run_py):
     else:
         assert diverted == []
         assert proc.stdout == line + "\n" + line + "\n"
+
+
+# Methods that call each other through the instance, rebound on the instance so
+# that the call never ends: (class, instance attribute, method it is bound to,
+# how the outer call is made).
+RECURSION = [
+    ("QCellLattice", "getRowCount", "insertNewRow", "v.insertNewRow()"),
+    ("QCellLattice", "getColumnCount", "insertNewColumn", "v.insertNewColumn()"),
+    ("QCellLattice", "setupSignals", "initialize", "v.initialize()"),
+    ("QCellLattice", "getRowCount", "setHighlightTableDefault", "v.setHighlightTableDefault()"),
+]
+
+
+@pytest.fixture(scope="module")
+def recursion_results(run_py):
+    # A fresh process each time: without a recursion limit on the module's
+    # own calls the stack overflows and takes the interpreter down.
+    proc = run_py(r"""
+        import contextlib, io, json, sys, traceback
+        from PyQt6.QtWidgets import QApplication
+        app = QApplication([])
+        import cell_lattice
+        results = []
+        for cls, attr, method, call in json.loads(sys.argv[1]):
+            v = getattr(cell_lattice, cls)()
+            setattr(v, attr, getattr(v, method))
+            out = io.StringIO()
+            raised = None
+            with contextlib.redirect_stdout(out):
+                try:
+                    returned = repr(eval(call))
+                except BaseException as exc:
+                    returned = None
+                    raised = [type(exc).__name__, str(exc),
+                              [f.name for f in traceback.extract_tb(exc.__traceback__)][-3:]]
+            results.append([returned, raised, out.getvalue().splitlines()])
+        sys.stderr.write("\nRESULT " + json.dumps(results) + "\n")
+    """.replace("sys.argv[1]", repr(json.dumps(RECURSION))), timeout=300)
+    assert proc.returncode == 0, proc.stderr[-3000:]
+    return result_of(proc)
+
+
+@pytest.mark.parametrize("case", range(len(RECURSION)), ids=[r[3] for r in RECURSION])
+def test_endless_recursion_ends_in_recursion_error(recursion_results, case):
+    cls, attr, method, call = RECURSION[case]
+    returned, raised, lines = recursion_results[case]
+    prefix = "ERROR: %s.%s(): " % (cls, method)
+    errors = [line for line in lines if line.startswith("ERROR: ")]
+    if method == "setHighlightTableDefault":
+        # unguarded: the RecursionError reaches the caller through every level
+        assert raised[0] == "RecursionError"
+        assert "maximum recursion depth exceeded" in raised[1]
+        assert raised[2] == ["cell_lattice.QCellLattice.setHighlightTableDefault"] * 3
+        assert lines == []
+        return
+    assert raised is None and returned == "None"
+    assert errors and all(line.startswith(prefix) for line in errors)
+    if method != "initialize":
+        # where printing still works, the innermost guard reports the limit
+        assert errors[0] == prefix + "maximum recursion depth exceeded while calling a Python object"

@@ -243,7 +243,9 @@ class ScriptedModel(object):
     ([3], 1),          # refuses every removal
     ([3, 2, 2], 2),    # removes one row, then refuses
     ([2, 1, 0], 2),    # removes as asked
-], ids=["refuses", "stalls", "complies"])
+    (list(range(2, 40)), 1),             # grows with every removal
+    ([5, 4] + list(range(6, 40)), 2),    # falls once, then grows
+], ids=["refuses", "stalls", "complies", "grows", "falls-then-grows"])
 def test_clearTable_stops_when_the_model_stops_removing(limits, capsys, counts, removals):
     host = ScriptedModel(counts)
     limits.model = host

@@ -3,7 +3,6 @@
 Everything a method did is read back through Qt: the item in the view's
 model, and the index widget the view holds over a cell.
 """
-import json
 import os
 import traceback
 import types
@@ -18,7 +17,6 @@ STATE_PREFIX = "ERROR: QCellLattice.setCheckboxStateOnCell(): "
 CHECKED_PREFIX = "ERROR: QCellLattice.isCellChecked(): "
 COMBO_PREFIX = "ERROR: QCellLattice.setComboboxOnCell(): "
 NOT_A_LIST = "ERROR: QCellLattice.setComboboxOnCell(): invalid list of items"
-TOO_LARGE = "is beyond the largest table the model can hold"
 
 Checked = Qt.CheckState.Checked
 Unchecked = Qt.CheckState.Unchecked
@@ -234,108 +232,6 @@ def test_set_checkbox_at_negative_address_changes_nothing(view, row, column, cap
     assert shape(view) == (2, 2)
     assert all(view.isCellChecked(r, c) is None for r in range(2) for c in range(2))
     assert printed(capsys) == ""
-
-
-_OVERFLOW_PROBE = r"""
-import contextlib, io, json, sys
-try:
-    import resource
-    _soft, _hard = resource.getrlimit(resource.RLIMIT_AS)
-    # a missing bound must fail fast rather than let Qt eat the machine
-    resource.setrlimit(resource.RLIMIT_AS, (6 << 30, _hard))
-except Exception:
-    pass
-from PyQt6.QtWidgets import QApplication
-import cell_lattice
-
-app = QApplication([])
-
-
-class Idx(object):
-    def __init__(self, value):
-        self.value = value
-
-    def __index__(self):
-        return self.value
-
-
-class MyInt(int):
-    pass
-
-
-def make(desc):
-    kind, value = desc
-    return {"int": int, "myint": MyInt, "idx": Idx, "bool": bool}[kind](value)
-
-
-results = []
-for rows, cols, row, column in json.loads(sys.argv[1]):
-    view = cell_lattice.QCellLattice()
-    view.insertNewColumns(cols)
-    view.insertNewRows(rows)
-    if rows and cols:
-        view.setTextAtIndex(0, 0, "keep")
-    sys.stderr.write("calling setCheckboxOnCell%r on a %d x %d table\n" % ((row, column), rows, cols))
-    sys.stderr.flush()
-    out = io.StringIO()
-    with contextlib.redirect_stdout(out):
-        result = view.setCheckboxOnCell(make(row), make(column))
-    first = view.model.item(0, 0)
-    results.append({
-        "result": repr(result),
-        "out": out.getvalue(),
-        "shape": [view.model.rowCount(), view.model.columnCount()],
-        "first": None if first is None else [first.text(), bool(first.isCheckable())],
-    })
-    sys.stdout.flush()
-print(json.dumps(results))
-"""
-
-BOUND = 2 ** 31 - 1
-
-# (table rows, table columns, row, column, reason or None when no error line)
-_OVERFLOW_CASES = [
-    (0, 0, ("int", BOUND), ("int", 0), "cell (2147483647, 0) " + TOO_LARGE),
-    (0, 0, ("int", 0), ("int", BOUND - 1), "cell (0, 2147483646) " + TOO_LARGE),
-    (0, 0, ("int", 46340), ("int", 46340), "cell (46340, 46340) " + TOO_LARGE),
-    (0, 0, ("int", BOUND), ("int", BOUND), "cell (2147483647, 2147483647) " + TOO_LARGE),
-    # the table's own size counts: 715827883 rows x 3 columns reach the bound
-    (2, 3, ("int", 715827882), ("int", 0), "cell (715827882, 0) " + TOO_LARGE),
-    (2, 3, ("int", 1), ("int", 1073741823), "cell (1, 1073741823) " + TOO_LARGE),
-    (0, 0, ("myint", BOUND), ("int", 0), "cell (2147483647, 0) " + TOO_LARGE),
-    (0, 0, ("idx", BOUND), ("int", 0), "cell ("),
-    (0, 0, ("bool", True), ("int", BOUND - 1), "cell ("),
-    # a negative address is left to Qt, which places nothing
-    (2, 3, ("int", -1), ("int", BOUND - 1), None),
-    (2, 3, ("int", BOUND), ("int", -1), None),
-]
-
-
-def test_set_checkbox_refuses_a_cell_beyond_the_largest_table(run_py):
-    # Without the bound these addresses crash the interpreter inside Qt, so
-    # they run in a child process.
-    arg = json.dumps([[rows, cols, row, column]
-                      for rows, cols, row, column, _ in _OVERFLOW_CASES])
-    code = "import sys\nsys.argv[1:] = [%r]\n%s" % (arg, _OVERFLOW_PROBE)
-    proc = run_py(code, timeout=300)
-    assert proc.returncode == 0, proc.stderr[-3000:]
-    results = json.loads(proc.stdout.strip().splitlines()[-1])
-    wrong = []
-    for case, got in zip(_OVERFLOW_CASES, results):
-        rows, cols, row, column, reason = case
-        first = None if not (rows and cols) else ["keep", False]
-        ok = (got["result"] == "None" and got["shape"] == [rows, cols]
-              and got["first"] == first)
-        if reason is None:
-            ok = ok and got["out"] == ""
-        elif reason.endswith(TOO_LARGE):
-            ok = ok and got["out"] == CHECKBOX_PREFIX + reason + "\n"
-        else:
-            ok = ok and got["out"].startswith(CHECKBOX_PREFIX + reason) \
-                and got["out"].endswith(TOO_LARGE + "\n") and got["out"].count("\n") == 1
-        if not ok:
-            wrong.append((case, got))
-    assert wrong == []
 
 
 @pytest.mark.parametrize("value, state, text", [

@@ -371,24 +371,11 @@ class IndexTwo(object):
     (True, 1, (1, 1)), (0, False, (0, 0)), (IndexTwo(), 0, (2, 0)),
 ])
 def test_clear_cell_integer_like_address(filled, capsys, row, column, where):
-    # Whatever this PyQt6 release makes of the address, clearCell does the same
-    # (older releases refuse an object that only has __index__).
-    probe = QStandardItemModel(3, 2)
-    try:
-        probe.setItem(row, column, QStandardItem("probe"))
-        refused = None
-    except TypeError as exc:
-        refused = str(exc)
-    before = texts(filled.model)
+    # The address is converted to plain integers before Qt sees it, so even
+    # PyQt6 releases that refuse an object with only __index__ place it.
     assert filled.clearCell(row, column) is None
-    if refused is None:
-        assert probe.item(*where).text() == "probe"
-        assert filled.model.item(*where).text() == ""
-        assert capsys.readouterr().out == ""
-    else:
-        assert texts(filled.model) == before
-        assert capsys.readouterr().out == (
-            "ERROR: QCellLattice.clearCell(): " + refused + "\n")
+    assert filled.model.item(*where).text() == ""
+    assert capsys.readouterr().out == ""
 
 
 @pytest.mark.parametrize("row,column", [("1", 0), (0, object()), (None, 0)])
@@ -434,67 +421,167 @@ def test_clear_cell_makes_item_before_model_fails(cl, view, monkeypatch,
 
 
 # The model numbers cells with a signed 32-bit integer: an address whose grown
-# table would hold 2**31 - 1 cells or more is refused before Qt sees it. Run
-# in a child process, since without that check Qt takes the process down.
-HUGE = [
-    # (rows before, row, column, refused)
-    (0, 2 ** 31 - 1, 0, True),
-    (0, 0, 2 ** 31 - 2, True),
-    (0, 46340, 46340, True),
-    (0, 1, 2 ** 30, True),
-    (3, 0, 715827882, True),
-    (0, 2 ** 31, 0, True),
-    (0, -1, 2 ** 31 - 1, False),
-    (0, 2 ** 31 - 1, -1, False),
+# table would hold 2**31 - 1 cells or more is refused before Qt sees it, by
+# clearCell and setCheckboxOnCell alike. Run in a child process, since without
+# that check Qt takes the process down.
+LARGEST_TABLE_PROBE = r"""
+import contextlib, io, json, sys
+try:
+    import resource
+    # A missing bound must fail fast rather than let Qt eat the machine; the
+    # address sanitizer reserves more address space than this cap allows.
+    if "libasan" not in open("/proc/self/maps").read():
+        _soft, _hard = resource.getrlimit(resource.RLIMIT_AS)
+        resource.setrlimit(resource.RLIMIT_AS, (6 << 30, _hard))
+except (ImportError, OSError, ValueError):
+    pass
+from PyQt6.QtWidgets import QApplication
+import cell_lattice
+
+app = QApplication([])
+
+
+class Idx(object):
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+    def __repr__(self):
+        return "Idx(%d)" % self.value
+
+
+class Flip(object):
+    # 0 the first time, the largest row Qt can number after that.
+    def __init__(self):
+        self.answers = [0]
+
+    def __index__(self):
+        return self.answers.pop() if self.answers else 2 ** 31 - 1
+
+    def __repr__(self):
+        return "Flip()"
+
+
+class MyInt(int):
+    pass
+
+
+def make(desc):
+    kind, value = desc
+    if kind == "flip":
+        return Flip()
+    return {"int": int, "myint": MyInt, "idx": Idx, "bool": bool}[kind](value)
+
+
+results = []
+for method, rows, cols, row, column in json.loads(sys.argv[1]):
+    view = cell_lattice.QCellLattice()
+    view.model.setRowCount(rows)
+    view.model.setColumnCount(cols)
+    if rows and cols:
+        view.setTextAtIndex(0, 0, "keep")
+    sys.stderr.write("calling %s(%r, %r) on a %d x %d table\n" % (method, row, column, rows, cols))
+    sys.stderr.flush()
+    out = io.StringIO()
+    with contextlib.redirect_stdout(out):
+        result = getattr(view, method)(make(row), make(column))
+    cells = [[r, c, view.model.item(r, c).text(), bool(view.model.item(r, c).isCheckable())]
+             for r in range(min(view.model.rowCount(), 3))
+             for c in range(min(view.model.columnCount(), 3))
+             if view.model.item(r, c) is not None]
+    results.append({"result": repr(result), "out": out.getvalue(), "cells": cells,
+                    "shape": [view.model.rowCount(), view.model.columnCount()]})
+print(json.dumps(results))
+"""
+
+BOUND = 2 ** 31 - 1
+I64 = 2 ** 63 - 1
+TOO_LARGE = "is beyond the largest table the model can hold"
+
+# (rows, columns of the table; row, column; what happens): "refused" prints
+# the bound's line naming the address as given; "nothing" prints nothing and
+# changes nothing (Qt places no negative address); "qt" prints Qt's own
+# refusal; a (row, column) pair is where the new item lands.
+LARGEST_TABLE_CASES = [
+    (0, 0, ("int", BOUND), ("int", 0), "refused"),
+    (0, 0, ("int", 0), ("int", BOUND - 1), "refused"),
+    (0, 0, ("int", 46340), ("int", 46340), "refused"),
+    (0, 0, ("int", 1), ("int", 2 ** 30), "refused"),
+    (0, 0, ("int", BOUND), ("int", BOUND), "refused"),
+    (0, 0, ("int", 2 ** 31), ("int", 0), "refused"),
+    # the table's own size counts: 715827883 rows x 3 columns reach the bound
+    (2, 3, ("int", 715827882), ("int", 0), "refused"),
+    (2, 3, ("int", 1), ("int", 1073741823), "refused"),
+    # the end of the signed 64-bit range, where adding one would overflow
+    (0, 0, ("int", I64), ("int", 0), "refused"),
+    (0, 0, ("int", 0), ("int", I64), "refused"),
+    (2, 3, ("int", I64), ("int", I64), "refused"),
+    (0, 0, ("idx", I64), ("int", 0), "refused"),
+    (0, 0, ("myint", BOUND), ("int", 0), "refused"),
+    (0, 0, ("bool", True), ("int", BOUND - 1), "refused"),
+    (2, 3, ("int", -1), ("int", BOUND - 1), "nothing"),
+    (2, 3, ("int", BOUND), ("int", -1), "nothing"),
+    (2, 3, ("int", -I64 - 1), ("int", 0), "qt"),
+    # beyond 64 bits the address goes to Qt as given, which refuses it
+    (2, 3, ("int", 2 ** 64), ("int", 0), "qt"),
+    # an __index__ answering 0 and then 2**31 - 1 is asked once
+    (0, 0, ("flip", None), ("int", 0), (0, 0)),
+    (2, 3, ("int", 1), ("flip", None), (1, 0)),
+    (2, 3, ("idx", 1), ("idx", 2), (1, 2)),
 ]
 
 
-def test_clear_cell_beyond_the_largest_table(run_py):
-    proc = run_py(r"""
-        import json, sys
-        from PyQt6.QtWidgets import QApplication
-        from PyQt6.QtGui import QStandardItem
-        app = QApplication([])
-        import cell_lattice
-        out = []
-        for rows, row, column, refused in json.loads(%r):
-            sys.stderr.write("trying clearCell(%%d, %%d) on %%d rows\n"
-                             %% (row, column, rows))
-            sys.stderr.flush()
-            v = cell_lattice.QCellLattice()
-            v.model.setRowCount(rows)
-            v.model.setColumnCount(2)
-            v.model.setItem(0, 0, QStandardItem("kept"))
-            real = sys.stdout
-            lines = []
-            class Grab(object):
-                def write(self, text):
-                    lines.append(text)
-                def flush(self):
-                    pass
-            sys.stdout = Grab()
-            result = v.clearCell(row, column)
-            sys.stdout = real
-            out.append(["".join(lines), result is None, v.model.rowCount(),
-                        v.model.columnCount(), v.model.item(0, 0).text()])
-        sys.stderr.write("\nRESULT " + json.dumps(out) + "\n")
-    """ % (json.dumps(HUGE),))
-    assert proc.returncode == 0, proc.stderr
-    results = result_of(proc)
-    assert len(results) == len(HUGE)
-    for (rows, row, column, refused), got in zip(HUGE, results):
-        printed, returned_none, nrows, ncols, kept = got
-        assert returned_none and kept == "kept"
-        assert (nrows, ncols) == (max(rows, 1), 2), (row, column)
-        if not refused:
-            assert printed == "", (row, column)
-        elif row < 2 ** 31:
-            assert printed == (
-                "ERROR: QCellLattice.clearCell(): cell (%d, %d) is beyond the "
-                "largest table the model can hold\n" % (row, column))
-        else:
-            assert printed.startswith("ERROR: QCellLattice.clearCell(): ")
-            assert printed.count("\n") == 1
+def _shown(desc):
+    kind, value = desc
+    if kind == "flip":
+        return "Flip()"
+    if kind == "idx":
+        return "Idx(%d)" % value
+    return repr(bool(value)) if kind == "bool" else str(value)
+
+
+@pytest.fixture(scope="module")
+def largest_table_results(run_py):
+    arg = json.dumps([[method, rows, cols, row, column]
+                      for method in LARGEST_TABLE_METHODS
+                      for rows, cols, row, column, _ in LARGEST_TABLE_CASES])
+    code = "import sys\nsys.argv[1:] = [%r]\n%s" % (arg, LARGEST_TABLE_PROBE)
+    proc = run_py(code, timeout=300)
+    assert proc.returncode == 0, proc.stderr[-3000:]
+    results = json.loads(proc.stdout.strip().splitlines()[-1])
+    n = len(LARGEST_TABLE_CASES)
+    return {method: results[i * n:(i + 1) * n] for i, method in enumerate(LARGEST_TABLE_METHODS)}
+
+
+LARGEST_TABLE_METHODS = ["clearCell", "setCheckboxOnCell"]
+
+
+@pytest.mark.parametrize("method", LARGEST_TABLE_METHODS)
+@pytest.mark.parametrize("case", range(len(LARGEST_TABLE_CASES)),
+                         ids=["%s,%s" % (_shown(c[2]), _shown(c[3])) for c in LARGEST_TABLE_CASES])
+def test_address_beyond_the_largest_table(largest_table_results, method, case):
+    rows, cols, row, column, outcome = LARGEST_TABLE_CASES[case]
+    got = largest_table_results[method][case]
+    prefix = "ERROR: QCellLattice.%s(): " % method
+    kept = [[0, 0, "keep", False]] if rows and cols else []
+    assert got["result"] == "None"
+    if outcome == "refused":
+        assert got["out"] == "%scell (%s, %s) %s\n" % (prefix, _shown(row), _shown(column), TOO_LARGE)
+    elif outcome == "nothing":
+        assert got["out"] == ""
+    elif outcome == "qt":
+        assert got["out"].startswith(prefix) and got["out"].count("\n") == 1
+        assert TOO_LARGE not in got["out"]
+    if isinstance(outcome, tuple):
+        r, c = outcome
+        assert got["out"] == ""
+        assert got["shape"] == [max(rows, r + 1), max(cols, c + 1)]
+        assert [r, c, "", method == "setCheckboxOnCell"] in got["cells"]
+    else:
+        assert got["shape"] == [rows, cols]
+        assert got["cells"] == kept
 
 
 # ------------------------------------------------------------------ clearTable

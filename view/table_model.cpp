@@ -32,21 +32,8 @@ CL_BODY(rowCount) {
 CL_BODY(columnCount) {
     c.at(266); Ref rows = c.attr(SELF, N.tableData);
     Ref first = c.item(rows, I.n0);
-    if (c.failed && PyErr_ExceptionMatches(PyExc_IndexError)) {
-        // An empty table has no columns rather than no first row.
-        PyObject *type, *value, *tb;
-        PyErr_Fetch(&type, &value, &tb);
-        Py_ssize_t n = PyObject_Size(rows.get());
-        if (n == 0) {
-            Py_XDECREF(type);
-            Py_XDECREF(value);
-            Py_XDECREF(tb);
-            c.failed = false;
-            return borrow(I.n0);
-        }
-        if (n < 0) PyErr_Clear();
-        PyErr_Restore(type, value, tb);
-    }
+    // An empty table has no columns rather than no first row.
+    if (c.recover_if(PyExc_IndexError, [&] { return PyObject_Size(rows.get()) == 0; })) return borrow(I.n0);
     return c.len(first);
 }
 

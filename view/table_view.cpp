@@ -10,16 +10,16 @@ namespace {
 PyObject* const Int = (PyObject*)&PyLong_Type;
 PyObject* const List = (PyObject*)&PyList_Type;
 
-// row or column read as Qt's model reads it; false when it is no integer.
+// An address as a signed 64-bit integer, or false when it is no integer
+// or lies beyond that range.
 bool as_index(PyObject* o, long long& out) {
-    PyObject* i = PyNumber_Index(o);
+    Ref i = steal(PyNumber_Index(o));
     if (!i) {
         PyErr_Clear();
         return false;
     }
     int overflow = 0;
-    out = PyLong_AsLongLongAndOverflow(i, &overflow);
-    Py_DECREF(i);
+    out = PyLong_AsLongLongAndOverflow(i.get(), &overflow);
     if (overflow || (out == -1 && PyErr_Occurred())) {
         PyErr_Clear();
         return false;
@@ -28,31 +28,40 @@ bool as_index(PyObject* o, long long& out) {
 }
 
 // QStandardItemModel numbers its cells with a signed 32-bit integer and
-// crashes growing past that, so a cell that would need such a table is
-// refused before setItem is called.
-void ensure_cell_fits(Ctx& c, Arg model, Arg row, Arg column) {
+// crashes growing past that: true when holding (r, col) would take a table
+// of 2**31 - 1 cells or more. Negative addresses are Qt's to refuse.
+bool beyond_largest_table(long long r, long long col, long long rows, long long columns) {
+    constexpr long long kCells = 2147483647;
+    if (r < 0 || col < 0) return false;
+    // Compared before adding one, so that no value of r or col overflows.
+    if (r >= kCells - 1 || col >= kCells - 1) return true;
+    const long long need_rows = rows > r + 1 ? rows : r + 1;
+    const long long need_cols = columns > col + 1 ? columns : col + 1;
+    if (need_rows >= kCells || need_cols >= kCells) return true;
+    return need_rows * need_cols >= kCells;  // both below 2**31: no overflow
+}
+
+// model.setItem(row, column, item), never growing the model past its limit.
+// The address is converted once and Qt gets the converted integers: an
+// __index__ whose answer changes could otherwise pass the check with one
+// value and reach the model with another.
+void set_item(Ctx& c, Arg self, Arg row, Arg column, Arg item) {
+    Ref model = c.attr(self, N.model);
+    Ref setItem = c.attr(model, N.setItem);
     Ref rows = c.mcall(model, N.rowCount);
     Ref columns = c.mcall(model, N.columnCount);
     if (c.failed) return;
     long long r, col, nr, nc;
-    if (!as_index(row.p, r) || !as_index(column.p, col) || r < 0 || col < 0) return;
-    if (!as_index(rows.get(), nr) || !as_index(columns.get(), nc)) return;
-    const long long limit = 2147483647;  // 2**31 - 1 cells
-    long long need_rows = nr > r + 1 ? nr : r + 1;
-    long long need_cols = nc > col + 1 ? nc : col + 1;
-    if (need_rows >= limit || need_cols >= limit || need_rows * need_cols >= limit) {
-        PyErr_Format(PyExc_OverflowError, "cell (%S, %S) is beyond the largest table the model can hold",
-                     row.p, column.p);
-        c.failed = true;
+    if (!as_index(row.p, r) || !as_index(column.p, col)) {
+        c.run(c.call({setItem, row, column, item}));
+        return;
     }
-}
-
-// model.setItem(row, column, item), never growing the model past its limit.
-void set_item(Ctx& c, Arg self, Arg row, Arg column, Arg item) {
-    Ref model = c.attr(self, N.model);
-    Ref setItem = c.attr(model, N.setItem);
-    ensure_cell_fits(c, model, row, column);
-    c.run(c.call({setItem, row, column, item}));
+    if (as_index(rows.get(), nr) && as_index(columns.get(), nc) && beyond_largest_table(r, col, nr, nc)) {
+        c.raise(PyExc_OverflowError, "cell (%S, %S) is beyond the largest table the model can hold", row.p,
+                column.p);
+        return;
+    }
+    c.run(c.call({setItem, c.take(PyLong_FromLongLong(r)), c.take(PyLong_FromLongLong(col)), item}));
 }
 
 // self.setHighlightCell for each value of range(count), with `fixed` as
