@@ -174,7 +174,8 @@ class Env(object):
                     self.held += [f, f.__code__, f.__globals__]
                     d = f.__defaults__
                     if d is not None:
-                        self.held += [d] + [v for v in d if not isinstance(v, str)]
+                        # None and the texts are shared far beyond the module.
+                        self.held += [d] + [v for v in d if isinstance(v, QColor)]
 
     def __getattr__(self, name):
         make = getattr(type(self), "make_" + name, None)
