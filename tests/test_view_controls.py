@@ -311,6 +311,8 @@ _OVERFLOW_CASES = [
 ]
 
 
+@pytest.mark.skipif(os.environ.get("CELL_LATTICE_SANITIZER") == "address",
+                    reason="ASan cannot start under the child's RLIMIT_AS cap")
 def test_set_checkbox_refuses_a_cell_beyond_the_largest_table(run_py):
     # Without the bound these addresses crash the interpreter inside Qt, so
     # they run in a child process.
