@@ -350,9 +350,14 @@ def sanitize(session):
 
         # Reports go to files, so that one from a child process counts as
         # well, even when the test that ran the child expected it to fail.
+        # libubsan prints its own reports to standard error only, and at start
+        # sets the report path of the preloaded libasan to its own log_path:
+        # so both get the same path, and a UBSan finding aborts, which ASan
+        # then reports into that path too.
         logs = BUILD / "sanitize-reports"
         shutil.rmtree(logs, ignore_errors=True)
         logs.mkdir(parents=True)
+        reports = logs / "report"
         report.step = "running the tests"
         problem = _pytest(session, report, venv, module_dir, {
             "CELL_LATTICE_VARIANT_DIR": str(variant),
@@ -363,8 +368,9 @@ def sanitize(session):
             # the bounds of every object the module makes.
             "PYTHONMALLOC": "malloc",
             # The interpreter leaks by design at exit.
-            "ASAN_OPTIONS": "detect_leaks=0:halt_on_error=1:log_path=%s" % (logs / "asan"),
-            "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1:log_path=%s" % (logs / "ubsan"),
+            "ASAN_OPTIONS": "detect_leaks=0:halt_on_error=1:handle_abort=1:log_path=%s" % reports,
+            "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1:abort_on_error=1:log_path=%s"
+                             % reports,
         })
         found = sorted(logs.iterdir())
         for path in found:
