@@ -42,8 +42,10 @@ def main(results_dir, nox_status, seconds):
 
     print("\n================ summary ================")
     print("\n".join(lines))
-    for r in ran:
-        print("interpreter: CPython %s  %s" % (r["python"], r["path"]))
+    if ran:
+        print("Interpreters that ran the tests:")
+        for r in ran:
+            print("  CPython %-8s %s" % (r["python"], r["path"]))
     if broken:
         print("(%d run(s) failed without a failing test; each counts as one failure below)"
               % broken)
