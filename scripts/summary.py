@@ -32,11 +32,13 @@ def main(results_dir, nox_status, seconds):
         failed += r["failed"]
         if r["problem"] and not r["failed"]:
             broken += 1
-    if not ran:
+    if failed + broken == 0 and not ran:
         lines.append("FAILED: no interpreter ran the tests (looked for CPython 3.7 to 3.13 "
                      "in ~/.pyenv/versions and as python3.X on PATH)")
+        if nox_status:
+            lines.append("nox exited with %d (see above)" % nox_status)
         broken += 1
-    elif nox_status != 0 and failed + broken == 0:
+    elif failed + broken == 0 and nox_status:
         lines.append("FAILED: nox exited with %d outside the sessions (see above)" % nox_status)
         broken += 1
 
