@@ -165,8 +165,10 @@ def _venv(session, interp):
     session.run(*pip, "-r", str(build_pins), env=PIP_ENV, silent=True)
     has_qt = qt_pins.is_file()
     if has_qt:
-        out = subprocess.run(pip + ["-r", str(qt_pins), "-c", str(build_pins)],
-                             env={**os.environ, **PIP_ENV}, capture_output=True, text=True)
+        # Run by hand: a PyQt6 that cannot be had here is no failure.
+        cmd = pip + ["-r", str(qt_pins), "-c", str(build_pins)]
+        session.log(" ".join(cmd))
+        out = subprocess.run(cmd, env={**os.environ, **PIP_ENV}, capture_output=True, text=True)
         if out.returncode != 0:
             if "No matching distribution" not in out.stdout + out.stderr:
                 print(out.stdout + out.stderr)
@@ -382,8 +384,9 @@ def sanitize(session):
 
 @nox.session(default=False)
 def demo(session):
-    """examples/demo.py with the newest interpreter that has PyQt6; offscreen
-    without a display, saving a screenshot to build/demo.png."""
+    """examples/demo.py with the newest interpreter that has PyQt6.
+
+    Without a display it renders offscreen and saves build/demo.png."""
     for interp in reversed(list(INTERPRETERS.values())):
         with _locked(session, interp.tag):
             venv, has_qt = _venv(session, interp)
@@ -402,9 +405,9 @@ def demo(session):
 
 @nox.session(default=False)
 def bench(session):
-    """bench/bench.py against its pure-Python counterpart under every
-    interpreter, then the ratios side by side; arguments after -- go to
-    bench.py (--count: instructions under callgrind)."""
+    """The benchmarks (bench/bench.py) under every interpreter, then the ratios side by side.
+
+    Arguments after -- go to bench.py (--count: instructions under callgrind)."""
     lines, jsons, failed = [], [], False
     for interp in INTERPRETERS.values():
         session.log("CPython %s (%s)" % (interp.version, interp.tag))
