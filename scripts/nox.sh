@@ -26,12 +26,12 @@ ensure_debian_packages() {
         say "Not a Debian system: skipping the system package check."
         return 0
     fi
-    local wanted=("${DEB_PACKAGES[@]}") missing=() spec alt alts
+    local wanted=("${DEB_PACKAGES[@]}") missing=() entry alt alts
     command -v c++ >/dev/null 2>&1 || wanted+=(g++)
-    for spec in "${wanted[@]}"; do
-        IFS='|' read -r -a alts <<<"$spec"
+    for entry in "${wanted[@]}"; do
+        IFS='|' read -r -a alts <<<"$entry"
         for alt in "${alts[@]}"; do deb_installed "$alt" && continue 2; done
-        missing+=("$spec")
+        missing+=("$entry")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
 
@@ -44,9 +44,9 @@ ensure_debian_packages() {
     mkdir -p build
     local log=build/apt.log pkgs=()
     $sudo apt-get update >"$log" 2>&1 || { err "apt-get update failed (log: $log)"; return 1; }
-    for spec in "${missing[@]}"; do
+    for entry in "${missing[@]}"; do
         # the first alternative that apt knows about
-        IFS='|' read -r -a alts <<<"$spec"
+        IFS='|' read -r -a alts <<<"$entry"
         for alt in "${alts[@]}"; do
             apt-cache show "$alt" >/dev/null 2>&1 && break
         done
