@@ -1,13 +1,36 @@
 // cell_lattice: table widgets for PyQt6 programs, as a CPython extension.
-// The module frame: entry point, records, constants, function objects, the
-// guard and the module body; the classes' method bodies live in view/ and
-// limitlines/.
+// The chief header of the module frame: what a class file (view/,
+// limitlines/) needs to write its method bodies and its method rows.
 #pragma once
 
-#include "module/bodies.h"
 #include "module/ctx.h"
-#include "module/function.h"
-#include "module/methods.h"
+#include "module/method.h"
 #include "module/names.h"
 #include "module/state.h"
-#include "module/traceback.h"
+
+// A method body; `a` holds the bound parameters, SELF first.
+#define CL_BODY(name) Ref name(Ctx& c, PyObject* const* a) noexcept
+#define SELF a[0]
+
+namespace cl {
+
+// Steps that both widget classes take.
+
+// self.model.setData(self.model.index(row, column), value)
+inline void set_data_at(Ctx& c, Arg self, Arg row, Arg column, Arg value) noexcept {
+    c.run(c.call({c.attr(c.attr(self, N.model), N.setData),
+                  c.mcall(c.attr(self, N.model), N.index, {row, column}), value}));
+}
+
+// The class records, defined beside their bodies.
+namespace lattice {
+extern const ClassDef kClass;  // QCellLattice
+}
+namespace model {
+extern const ClassDef kClass;  // TableModel
+}
+namespace limits {
+extern const ClassDef kClass;  // QCellLatticeLimitLines
+}
+
+}  // namespace cl

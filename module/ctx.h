@@ -1,18 +1,31 @@
-// What a method body works with: one context per call that carries the
+// What a method body is written in: one context per call that carries the
 // source line of the step being run and whether a step has failed. Every
 // operation does nothing once a step has failed, so a body reads as its
-// steps, one statement each, and the shared machinery (module/guard.cpp)
-// turns the first failure into a traceback entry, an error line or both.
+// steps, one statement each, and the guard (module/guard.cpp) turns the
+// first failure into a traceback entry, an error line or both.
+//
+// Order of evaluation, which the bodies rely on: the items of a braced
+// list are evaluated from left to right (`c.call({callee, arg1, arg2})`
+// fetches the callee, then each argument, then calls), while the arguments
+// of an ordinary function call are evaluated in no fixed order. So every
+// operation that takes several values that are themselves steps takes them
+// as one braced list, and a step that must come first is its own statement.
 #pragma once
 
-#include <initializer_list>
+#include <cstddef>
 
-#include "module/compat.h"
+#include "module/build37.h"
 #include "module/function.h"
-#include "module/names.h"
 #include "module/state.h"
 
 namespace cl {
+
+// The print object that error lines go through: the one fetched at import
+// (the 3.7 build: at the first line printed).
+inline PyObject* printer() noexcept {
+    if constexpr (build37::kPrintAtFirstLine) return build37::fetch_print();
+    return S.print;
+}
 
 struct Iter {
     Ref it;
@@ -55,33 +68,54 @@ struct Ctx {
     // A module global at this moment: the module's dict, then builtins.
     Ref global(const Str& name) noexcept {
         if (failed) return {};
-        PyObject* v = lookup_global(name);
+        Ref v = lookup_global(name);
         if (!v) failed = true;
-        return steal(v);
+        return v;
     }
 
-    // f(args...): the callee first, its arguments after it, evaluated left
-    // to right by the braced list; nothing runs once one of them failed.
-    Ref call(std::initializer_list<Arg> f_args) noexcept {
+    // f(args...): {callee, arguments...}.
+    template <std::size_t N>
+    Ref call(const Arg (&f_args)[N]) noexcept {
+        static_assert(N >= 1, "a call names its callee");
         if (failed) return {};
-        PyObject* buf[10];
-        size_t n = 0;
-        buf[n++] = nullptr;  // room for the callee's self
-        for (const Arg& a : f_args) buf[n++] = a.p;
-        return take(compat::vectorcall(buf[1], buf + 2, n - 2, nullptr, true));
+        PyObject* buf[N + 1];
+        buf[0] = nullptr;  // room for the callee's self
+        for (std::size_t i = 0; i < N; i++) buf[i + 1] = f_args[i].p;
+        return take(PyObject_Vectorcall(buf[1], buf + 2, (N - 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
     }
 
     // self.name(args...) for arguments that are already evaluated (the
     // lookup and the arguments cannot observe each other).
-    Ref mcall(Arg self, const Str& name, std::initializer_list<Arg> args = {}) noexcept {
+    template <std::size_t N>
+    Ref mcall(Arg self, const Str& name, const Arg (&args)[N]) noexcept {
         if (failed) return {};
-        PyObject* buf[10];
-        size_t n = 0;
-        buf[n++] = nullptr;
-        buf[n++] = self.p;
-        for (const Arg& a : args) buf[n++] = a.p;
-        return take(compat::call_method(name.o, buf + 1, n - 1));
+        PyObject* buf[N + 2];
+        buf[0] = nullptr;
+        buf[1] = self.p;
+        for (std::size_t i = 0; i < N; i++) buf[i + 2] = args[i].p;
+        return take(PyObject_VectorcallMethod(name.o, buf + 1, (N + 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
     }
+    Ref mcall(Arg self, const Str& name) noexcept {
+        if (failed) return {};
+        PyObject* buf[2] = {nullptr, self.p};
+        return take(PyObject_VectorcallMethod(name.o, buf + 1, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    }
+
+    // f(*args) with a constant argument tuple.
+    Ref call_args(Arg f, PyObject* args_tuple) noexcept {
+        if (failed) return {};
+        return take(PyObject_Call(f.p, args_tuple, nullptr));
+    }
+
+    // f(name=value) with the one keyword named by `kwnames`.
+    Ref call_kw(Arg f, PyObject* kwnames, Arg value) noexcept {
+        if (failed) return {};
+        PyObject* buf[2] = {nullptr, value.p};
+        return take(PyObject_Vectorcall(f.p, buf + 1, 0 | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames));
+    }
+
+    // Qt.<group>.<member>, with Qt looked up now.
+    Ref qt(const Str& group, const Str& member) noexcept { return attr(attr(global(N.Qt), group), member); }
 
     // The result of a step that no later step uses is released at once.
     void run(const Ref&) noexcept {}
@@ -146,16 +180,17 @@ struct Ctx {
     }
 
     // [a, b, ...]: the braced list evaluates the items in order.
-    Ref new_list(std::initializer_list<Arg> items = {}) noexcept {
+    template <std::size_t N>
+    Ref new_list(const Arg (&items)[N]) noexcept {
         if (failed) return {};
-        PyObject* l = PyList_New((Py_ssize_t)items.size());
-        if (!l) return take(nullptr);
-        Py_ssize_t i = 0;
-        for (const Arg& a : items) {
-            Py_INCREF(a.p);
-            PyList_SET_ITEM(l, i++, a.p);
-        }
-        return steal(l);
+        Ref list = take(PyList_New((Py_ssize_t)N));
+        if (failed) return {};
+        for (std::size_t i = 0; i < N; i++) PyList_SET_ITEM(list.get(), (Py_ssize_t)i, Py_NewRef(items[i].p));
+        return list;
+    }
+    Ref new_list() noexcept {
+        if (failed) return {};
+        return take(PyList_New(0));
     }
     bool append(Arg list, Arg v) noexcept {
         if (failed) return false;
@@ -176,34 +211,14 @@ struct Ctx {
         return v != nullptr;
     }
 
-    // One line on standard output through the print object fetched at
-    // import (the argument tuple form for the fixed lines).
-    void print(Arg text) noexcept;
-    void print_args(PyObject* args_tuple) noexcept;
-
-    // Qt.<group>.<member>, with Qt looked up now.
-    Ref qt(const Str& group, const Str& member) noexcept {
-        return attr(attr(global(N.Qt), group), member);
-    }
-
-    // f(*args) with a constant argument tuple.
-    Ref call_args(Arg f, PyObject* args_tuple) noexcept {
-        if (failed) return {};
-        return take(PyObject_Call(f.p, args_tuple, nullptr));
-    }
-
-    // f(name=value) with the one keyword named by `kwnames`.
-    Ref call_kw(Arg f, PyObject* kwnames, Arg value) noexcept {
-        if (failed) return {};
-        PyObject* buf[2] = {nullptr, value.p};
-        return take(compat::vectorcall(f.p, buf + 1, 0, kwnames, true));
-    }
-
     // a, b, ... = o: exactly n values, with Python's messages otherwise.
     bool unpack(Arg o, Ref* out, Py_ssize_t n) noexcept;
 
     // super(cls, self) for the class in the function's class cell.
     Ref super_of(Arg self) noexcept;
+
+    // print(*args) with a constant argument tuple: the fixed lines.
+    void print_args(PyObject* args_tuple) noexcept;
 
     // Ends a failure of class `type` and goes on; false when there was
     // none, or another one.

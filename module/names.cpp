@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "module/compat.h"
-
 namespace cl {
 
 Names N;
@@ -13,7 +11,7 @@ Tuples K;
 
 namespace {
 
-bool make(Str& s, const char* text, bool interned) {
+bool make(Str& s, const char* text, bool interned) noexcept {
     PyObject* o = PyUnicode_DecodeUTF8(text, (Py_ssize_t)strlen(text), nullptr);
     if (!o) return false;
     if (interned) PyUnicode_InternInPlace(&o);
@@ -22,35 +20,24 @@ bool make(Str& s, const char* text, bool interned) {
     return s.h != -1;
 }
 
-PyObject* tuple_of(std::initializer_list<PyObject*> items) {
-    PyObject* t = PyTuple_New((Py_ssize_t)items.size());
-    if (!t) return nullptr;
-    Py_ssize_t i = 0;
-    for (PyObject* o : items) {
-        Py_INCREF(o);
-        PyTuple_SET_ITEM(t, i++, o);
-    }
-    return t;
-}
-
 }  // namespace
 
 // A failed initialisation is followed by a new one that makes every
 // constant again; the earlier object is released.
-bool remake(PyObject*& slot, PyObject* value) {
+bool remake(PyObject*& slot, PyObject* value) noexcept {
     if (!value) return false;
     Py_XSETREF(slot, value);
     return true;
 }
 
-int init_empty() {
+int init_empty() noexcept {
     if (!remake(K.empty, PyTuple_New(0))) return -1;
     if (!remake(K.empty_bytes, PyBytes_FromStringAndSize("", 0))) return -1;
     if (!remake(T.empty, PyUnicode_FromStringAndSize("", 0))) return -1;
     return 0;
 }
 
-int init_strings() {
+int init_strings() noexcept {
 #define CL_MAKE(id, text) \
     if (!make(N.id, text, true)) return -1;
     CL_INTERNED(CL_MAKE)
@@ -62,28 +49,28 @@ int init_strings() {
     return 0;
 }
 
-int init_ints() {
-    PyObject** slots[] = {&I.n0, &I.n1, &I.n2, &I.n3, &I.n4, &I.n5, &I.n6, &I.n48, &I.n64, &I.n75, &I.m1};
-    const long values[] = {0, 1, 2, 3, 4, 5, 6, 48, 64, 75, -1};
-    for (size_t i = 0; i < sizeof(values) / sizeof(values[0]); i++)
-        if (!remake(*slots[i], PyLong_FromLong(values[i]))) return -1;
+int init_ints() noexcept {
+    for (long i = 0; i < 7; i++)
+        if (!remake(I.n[i], PyLong_FromLong(i))) return -1;
+    if (!remake(I.n48, PyLong_FromLong(48)) || !remake(I.n64, PyLong_FromLong(64)) ||
+        !remake(I.n75, PyLong_FromLong(75)) || !remake(I.minus1, PyLong_FromLong(-1)))
+        return -1;
     return 0;
 }
 
-int init_methods();
-
-int init_constants() {
-    if (!remake(K.line_column_count, tuple_of({T.line_column_count}))) return -1;
-    if (!remake(K.line_row_count, tuple_of({T.line_row_count}))) return -1;
-    if (!remake(K.line_combo_items, tuple_of({T.line_combo_items}))) return -1;
-    if (!remake(K.line_set_table, tuple_of({T.line_set_table}))) return -1;
-    if (!remake(K.line_set_text, tuple_of({T.line_set_text}))) return -1;
-    if (!remake(K.highlight_rgb, tuple_of({I.n2, I.n75, I.n48}))) return -1;
-    if (!remake(K.grey, tuple_of({I.n64, I.n64, I.n64}))) return -1;
-    if (!remake(K.parent_default, tuple_of({Py_None}))) return -1;
-    if (!remake(K.limit_defaults, tuple_of({N.x, N.x, N.t, N.t, N.asdf, T.red, T.empty}))) return -1;
-    if (!remake(K.editable_kw, tuple_of({N.editable}))) return -1;
-    return init_methods();
+int init_tuples() noexcept {
+    if (!remake(K.line_column_count, PyTuple_Pack(1, T.line_column_count.o)) ||
+        !remake(K.line_row_count, PyTuple_Pack(1, T.line_row_count.o)) ||
+        !remake(K.line_combo_items, PyTuple_Pack(1, T.line_combo_items.o)) ||
+        !remake(K.line_set_table, PyTuple_Pack(1, T.line_set_table.o)) ||
+        !remake(K.line_set_text, PyTuple_Pack(1, T.line_set_text.o)) ||
+        !remake(K.highlight_rgb, PyTuple_Pack(3, I.n[2], I.n75, I.n48)) ||
+        !remake(K.grey, PyTuple_Pack(3, I.n64, I.n64, I.n64)) ||
+        !remake(K.parent_default, PyTuple_Pack(1, Py_None)) ||
+        !remake(K.limit_defaults, PyTuple_Pack(7, N.x.o, N.x.o, N.t.o, N.t.o, N.asdf.o, T.red.o, T.empty)) ||
+        !remake(K.editable_kw, PyTuple_Pack(1, N.editable.o)))
+        return -1;
+    return 0;
 }
 
 }  // namespace cl

@@ -1,6 +1,7 @@
-// The module constants: every name, text, number, tuple and code object the
-// module's code uses, made once while the module initialises and held for
-// the life of the process. Nothing of this kind is made during a call.
+// The module constants: every name, text, number and tuple the module's code
+// uses, made once while the module initialises and held for the life of the
+// process. Nothing of this kind is made during a call. The code objects,
+// one per method, are made with the method records (module/method.h).
 #pragma once
 
 #include "module/ref.h"
@@ -11,14 +12,16 @@ namespace cl {
 struct Str {
     PyObject* o = nullptr;
     Py_hash_t h = -1;
-    operator PyObject*() const noexcept { return o; }  // NOLINT
+    operator PyObject*() const noexcept { return o; }  // NOLINT: a constant is used as its object
 };
 
 // The source file name of code objects and traceback entries. Its extension
 // belongs to no file anywhere, so tools looking for source lines find none.
 #define CL_FILE_NAME "cell_lattice.lat"
 
-// Interned texts: names, and values spelled like identifiers.
+// Interned texts: the names the code looks up, binds or calls, and values
+// spelled like identifiers. Parameter and method names that only the method
+// records use are made with those records.
 #define CL_INTERNED(X)                                                                         \
     /* module names */                                                                         \
     X(cell_lattice, "cell_lattice") X(PyQt6_QtWidgets, "PyQt6.QtWidgets")                      \
@@ -56,10 +59,10 @@ struct Str {
     X(setStyle, "setStyle") X(args, "args")                                                    \
     /* builtins fetched once */                                                                \
     X(print, "print") X(range, "range") X(super, "super")                                      \
-    /* the module's classes and the instance attributes it sets */                             \
+    /* the module's classes and the instance attribute TableModel sets */                      \
     X(QCellLattice, "QCellLattice") X(TableModel, "TableModel")                                \
     X(QCellLatticeLimitLines, "QCellLatticeLimitLines") X(tableData, "tableData")              \
-    /* method names (called through the instance) */                                           \
+    /* methods called through the instance */                                                  \
     X(init, "__init__") X(getColumnCount, "getColumnCount") X(getRowCount, "getRowCount")      \
     X(initialize, "initialize") X(setupSignals, "setupSignals")                                \
     X(setHighlightCell, "setHighlightCell") X(setHighlightRow, "setHighlightRow")              \
@@ -70,12 +73,9 @@ struct Str {
     X(x, "x") X(t, "t") X(asdf, "asdf")                                                        \
     /* class creation */                                                                       \
     X(module_, "__module__") X(qualname_, "__qualname__") X(prepare_, "__prepare__")           \
-    X(mro_entries_, "__mro_entries__") X(orig_bases_, "__orig_bases__") X(test_, "__test__")   \
-    X(builtins_, "__builtins__") X(name_, "name") X(loader, "loader") X(origin, "origin")      \
-    X(parent, "parent") X(submodule_search_locations, "submodule_search_locations")            \
-    X(loader_, "__loader__") X(file_, "__file__") X(package_, "__package__") X(path_, "__path__")
+    X(mro_entries_, "__mro_entries__") X(orig_bases_, "__orig_bases__") X(test_, "__test__")
 
-// Plain (not interned) texts.
+// Plain (not interned) texts: what is printed, shown or joined.
 #define CL_PLAIN(X)                                                                          \
     X(red, "255,0,0")                                                                        \
     X(line_column_count, "ERROR: column count must be an integer")                           \
@@ -84,7 +84,7 @@ struct Str {
     X(line_set_table, "ERROR: QCellLattice.setTable()")                                      \
     X(line_set_text, "ERROR: QCellLattice.setTextAtIndex()")                                 \
     X(sheet_head, "QComboBox { background-color: rgb(") X(sheet_tail, "); color: white; }") \
-    X(comma, ",") X(dot, ".") X(file, CL_FILE_NAME)
+    X(comma, ",") X(dot, ".")
 
 struct Names {
 #define CL_FIELD(id, text) Str id;
@@ -93,30 +93,36 @@ struct Names {
 };
 
 struct Texts {
-    PyObject* empty = nullptr;  // made with the empty tuple and bytes
+    PyObject* empty = nullptr;  // made with the empty tuple and bytes, first of all
 #define CL_FIELD(id, text) Str id;
     CL_PLAIN(CL_FIELD)
 #undef CL_FIELD
 };
 
 struct Ints {
-    PyObject *n0, *n1, *n2, *n3, *n4, *n5, *n6, *n48, *n64, *n75, *m1;
-    PyObject* col(int c) const { return (&n0)[c]; }  // columns 0 to 6
+    PyObject* n[7] = {};  // 0 to 6: the column numbers of the limit-lines table
+    PyObject* n48 = nullptr;
+    PyObject* n64 = nullptr;
+    PyObject* n75 = nullptr;
+    PyObject* minus1 = nullptr;  // what findText answers when nothing matches
 };
 
 struct Tuples {
     PyObject* empty = nullptr;
-    PyObject* empty_bytes = nullptr;
-    // print arguments for the fixed lines
-    PyObject *line_column_count, *line_row_count, *line_combo_items, *line_set_table,
-        *line_set_text;
-    PyObject* highlight_rgb;  // (2, 75, 48)
-    PyObject* grey;           // (64, 64, 64)
-    PyObject* parent_default; // (None,)
-    PyObject* limit_defaults; // ("x", "x", "t", "t", "asdf", "255,0,0", "")
-    PyObject* editable_kw;    // ("editable",): keyword names of QComboBox(editable=False)
+    PyObject* empty_bytes = nullptr;  // not a tuple: the bytecode of every code object
+    // print arguments of the fixed lines
+    PyObject *line_column_count = nullptr, *line_row_count = nullptr, *line_combo_items = nullptr,
+             *line_set_table = nullptr, *line_set_text = nullptr;
+    PyObject* highlight_rgb = nullptr;   // (2, 75, 48)
+    PyObject* grey = nullptr;            // (64, 64, 64)
+    PyObject* parent_default = nullptr;  // (None,)
+    PyObject* limit_defaults = nullptr;  // ("x", "x", "t", "t", "asdf", "255,0,0", "")
+    PyObject* editable_kw = nullptr;     // ("editable",): the keyword of QComboBox(editable=False)
 };
 
+// The constants, by kind; short names, since the method bodies read them on
+// nearly every line: N the interned names, T the plain texts, I the
+// integers, K the tuples.
 extern Names N;
 extern Texts T;
 extern Ints I;
@@ -124,14 +130,13 @@ extern Tuples K;
 
 // Stores a newly made constant, releasing the one an earlier, failed
 // initialisation made; false when making it failed.
-bool remake(PyObject*& slot, PyObject* value);
+bool remake(PyObject*& slot, PyObject* value) noexcept;
 
-// Step 7 of module initialisation: the empty tuple, bytes and text.
-int init_empty();
-// Step 9: every text, then the integers.
-int init_strings();
-int init_ints();
-// Step 12: the fixed tuples and one code object per method.
-int init_constants();
+// In the order module_exec makes them: the three empty values; every text;
+// the integers; the tuples. Each returns 0, or -1 with the error set.
+int init_empty() noexcept;
+int init_strings() noexcept;
+int init_ints() noexcept;
+int init_tuples() noexcept;
 
 }  // namespace cl

@@ -1,21 +1,17 @@
-// Traceback entries: one frame of an empty code object that carries the
-// function name and the source line, added to the exception being raised.
+// Traceback entries: one frame of an empty code object that carries a
+// function name and a source line, added to the exception being raised.
+// If an entry cannot be made, the exception continues without it.
 #pragma once
 
-#include "module/ref.h"
+#include "module/method.h"
 
 namespace cl {
 
-// Who an entry names: a method (its row), the module's initialisation, or
-// the defaults getter of a method.
-enum class EntryKind : int { Method = 0, Init = 1, Defaults = 2 };
-
-// Adds an entry to the pending exception. If the entry cannot be made the
-// exception continues without it.
-void add_traceback(EntryKind kind, int method, int line) noexcept;
-
-inline void add_method_traceback(int method, int line) noexcept {
-    add_traceback(EntryKind::Method, method, line);
-}
+// An entry naming the method ("cell_lattice.Class.method").
+void add_traceback(const Method& m, int line) noexcept;
+// An entry naming the module's initialisation ("init cell_lattice").
+void add_init_traceback(int line) noexcept;
+// An entry naming a defaults getter ("cell_lattice.__defaults__").
+void add_defaults_traceback(int line) noexcept;
 
 }  // namespace cl

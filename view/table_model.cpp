@@ -4,7 +4,7 @@
 
 namespace cl::model {
 
-#define SELF a[0]
+namespace {
 
 CL_BODY(init) {
     PyObject* data = a[1];
@@ -31,10 +31,24 @@ CL_BODY(rowCount) {
 
 CL_BODY(columnCount) {
     c.at(266); Ref rows = c.attr(SELF, N.tableData);
-    Ref first = c.item(rows, I.n0);
+    Ref first = c.item(rows, I.n[0]);
     // An empty table has no columns rather than no first row.
-    if (c.recover_if(PyExc_IndexError, [&] { return PyObject_Size(rows.get()) == 0; })) return borrow(I.n0);
+    if (c.recover_if(PyExc_IndexError, [&] { return PyObject_Size(rows.get()) == 0; })) return borrow(I.n[0]);
     return c.len(first);
 }
+
+constexpr MethodDef kMethods[] = {
+    {.name = "__init__", .def_line = 251, .params = "self data", .locals = "", .body = init},
+    {.name = "data", .def_line = 255, .params = "self index role", .locals = "", .body = data},
+    {.name = "rowCount", .def_line = 259, .params = "self index", .locals = "", .body = rowCount},
+    {.name = "columnCount", .def_line = 263, .params = "self index", .locals = "", .body = columnCount},
+};
+
+Method runtime[std::size(kMethods)];
+
+}  // namespace
+
+const ClassDef kClass = {
+    .name = &N.TableModel, .base = &N.QAbstractTableModel, .line = 250, .methods = checked(kMethods), .runtime = runtime};
 
 }  // namespace cl::model

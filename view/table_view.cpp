@@ -1,18 +1,20 @@
 // QCellLattice: a QTableView with its own QStandardItemModel, held in the
-// instance attribute `model`, and a plain row-and-column interface.
+// instance attribute `model`, and a plain row-and-column interface. The
+// bodies come first, then the helpers they share, then the method rows.
 #include "module/cell_lattice.h"
 
 namespace cl::lattice {
 
 namespace {
 
-#define SELF a[0]
 PyObject* const Int = (PyObject*)&PyLong_Type;
 PyObject* const List = (PyObject*)&PyList_Type;
 
+// ---------------------------------------------------------------- helpers
+
 // An address as a signed 64-bit integer, or false when it is no integer
 // or lies beyond that range.
-bool as_index(PyObject* o, long long& out) {
+bool as_index(PyObject* o, long long& out) noexcept {
     Ref i = steal(PyNumber_Index(o));
     if (!i) {
         PyErr_Clear();
@@ -30,7 +32,7 @@ bool as_index(PyObject* o, long long& out) {
 // QStandardItemModel numbers its cells with a signed 32-bit integer and
 // crashes growing past that: true when holding (r, col) would take a table
 // of 2**31 - 1 cells or more. Negative addresses are Qt's to refuse.
-bool beyond_largest_table(long long r, long long col, long long rows, long long columns) {
+bool beyond_largest_table(long long r, long long col, long long rows, long long columns) noexcept {
     constexpr long long kCells = 2147483647;
     if (r < 0 || col < 0) return false;
     // Compared before adding one, so that no value of r or col overflows.
@@ -45,7 +47,7 @@ bool beyond_largest_table(long long r, long long col, long long rows, long long 
 // The address is converted once and Qt gets the converted integers: an
 // __index__ whose answer changes could otherwise pass the check with one
 // value and reach the model with another.
-void set_item(Ctx& c, Arg self, Arg row, Arg column, Arg item) {
+void set_item(Ctx& c, Arg self, Arg row, Arg column, Arg item) noexcept {
     Ref model = c.attr(self, N.model);
     Ref setItem = c.attr(model, N.setItem);
     Ref rows = c.mcall(model, N.rowCount);
@@ -64,42 +66,59 @@ void set_item(Ctx& c, Arg self, Arg row, Arg column, Arg item) {
     c.run(c.call({setItem, c.take(PyLong_FromLongLong(r)), c.take(PyLong_FromLongLong(col)), item}));
 }
 
-// self.setHighlightCell for each value of range(count), with `fixed` as
-// row or column.
-Ref highlight_line(Ctx& c, PyObject* const* a, Arg count, bool fixed_is_row, int loop_line,
-                   int call_line) {
-    c.at(loop_line);
-    Iter it = c.iter(c.call({S.range, count}));
-    while (c.next(it)) {
-        c.at(call_line);
-        if (fixed_is_row) c.run(c.mcall(SELF, N.setHighlightCell, {a[1], it.value, a[2]}));
-        else c.run(c.mcall(SELF, N.setHighlightCell, {it.value, a[1], a[2]}));
-        c.at(loop_line);
-    }
-    return c.none();
+// self.model.<insert>(self.<counter>()): one row or column at the end.
+void append_one(Ctx& c, Arg self, const Str& insert, const Str& counter) noexcept {
+    c.run(c.call({c.attr(c.attr(self, N.model), insert), c.mcall(self, counter)}));
 }
 
-// count more rows or columns, one at a time at the end; `line` prints the
-// fixed line for a count that is no integer.
-Ref insert_many(Ctx& c, PyObject* const* a, const Str& insert, const Str& counter, PyObject* line,
-                int first) {
-    c.at(first);
-    if (c.isinstance(a[1], Int)) {
-        c.at(first + 1);
-        Iter it = c.iter(c.call({S.range, a[1]}));
+// Source lines of the steps of insertNewColumns and insertNewRows.
+struct InsertLines {
+    int test, loop, append, print;
+};
+
+// count more rows or columns, one at a time at the end; `fixed_line`
+// for a count that is no integer.
+Ref insert_many(Ctx& c, PyObject* const* a, const Str& insert, const Str& counter, PyObject* fixed_line,
+                InsertLines at) noexcept {
+    PyObject* count = a[1];
+    c.at(at.test);
+    if (c.isinstance(count, Int)) {
+        c.at(at.loop);
+        Iter it = c.iter(c.call({S.range, count}));
         while (c.next(it)) {
-            c.at(first + 2);
-            c.run(c.call({c.attr(c.attr(SELF, N.model), insert), c.mcall(SELF, counter)}));
-            c.at(first + 1);
+            c.at(at.append); append_one(c, SELF, insert, counter);
+            c.at(at.loop);
         }
     } else {
-        c.at(first + 4);
-        c.print_args(line);
+        c.at(at.print); c.print_args(fixed_line);
     }
     return c.none();
 }
 
-}  // namespace
+// Source lines of the steps of setHighlightRow and setHighlightColumn.
+struct HighlightLines {
+    int test, compare, loop, call;
+};
+
+// Every cell of one row (`is_row`) or column: a[1] is that row or column,
+// a[2] the colour.
+Ref highlight_line(Ctx& c, PyObject* const* a, bool is_row, HighlightLines at) noexcept {
+    PyObject *fixed = a[1], *color = a[2];
+    const Str& own_count = is_row ? N.getRowCount : N.getColumnCount;
+    const Str& other_count = is_row ? N.getColumnCount : N.getRowCount;
+    c.at(at.test); if (!c.isinstance(fixed, Int)) return c.none();
+    c.at(at.compare); if (!c.truth(c.compare(fixed, c.mcall(SELF, own_count), Py_LT))) return c.none();
+    c.at(at.loop); Iter it = c.iter(c.call({S.range, c.mcall(SELF, other_count)}));
+    while (c.next(it)) {
+        c.at(at.call);
+        if (is_row) c.run(c.mcall(SELF, N.setHighlightCell, {fixed, it.value, color}));
+        else c.run(c.mcall(SELF, N.setHighlightCell, {it.value, fixed, color}));
+        c.at(at.loop);
+    }
+    return c.none();
+}
+
+// ----------------------------------------------------------------- bodies
 
 CL_BODY(init) {
     PyObject* parent = a[1];
@@ -119,7 +138,7 @@ CL_BODY(clearCell) {
 }
 
 CL_BODY(clearTable) {
-    c.at(26); c.run(c.mcall(c.attr(SELF, N.model), N.setRowCount, {I.n0}));
+    c.at(26); c.run(c.mcall(c.attr(SELF, N.model), N.setRowCount, {I.n[0]}));
     return c.none();
 }
 
@@ -164,21 +183,23 @@ CL_BODY(initialize) {
 }
 
 CL_BODY(insertNewColumn) {
-    c.at(82); c.run(c.call({c.attr(c.attr(SELF, N.model), N.insertColumn), c.mcall(SELF, N.getColumnCount)}));
+    c.at(82); append_one(c, SELF, N.insertColumn, N.getColumnCount);
     return c.none();
 }
 
 CL_BODY(insertNewColumns) {
-    return insert_many(c, a, N.insertColumn, N.getColumnCount, K.line_column_count, 89);
+    return insert_many(c, a, N.insertColumn, N.getColumnCount, K.line_column_count,
+                       {.test = 89, .loop = 90, .append = 91, .print = 93});
 }
 
 CL_BODY(insertNewRow) {
-    c.at(100); c.run(c.call({c.attr(c.attr(SELF, N.model), N.insertRow), c.mcall(SELF, N.getRowCount)}));
+    c.at(100); append_one(c, SELF, N.insertRow, N.getRowCount);
     return c.none();
 }
 
 CL_BODY(insertNewRows) {
-    return insert_many(c, a, N.insertRow, N.getRowCount, K.line_row_count, 107);
+    return insert_many(c, a, N.insertRow, N.getRowCount, K.line_row_count,
+                       {.test = 107, .loop = 108, .append = 109, .print = 111});
 }
 
 CL_BODY(isCellChecked) {
@@ -235,7 +256,7 @@ CL_BODY(setComboboxOnCell) {
 }
 
 CL_BODY(setHighlightTableDefault) {
-    c.at(173); Iter it = c.iter(c.call({S.range, c.sub(c.mcall(SELF, N.getRowCount), I.n1)}));
+    c.at(173); Iter it = c.iter(c.call({S.range, c.sub(c.mcall(SELF, N.getRowCount), I.n[1])}));
     while (c.next(it)) {
         c.at(174); c.run(c.call({c.attr(SELF, N.setHighlightRow), c.to_int(it.value),
                                  c.call_args(c.global(N.QColor), K.grey)}));
@@ -271,19 +292,11 @@ CL_BODY(setHighlightCell) {
 }
 
 CL_BODY(setHighlightRow) {
-    PyObject* row = a[1];
-    c.at(192); if (!c.isinstance(row, Int)) return c.none();
-    c.at(193); if (!c.truth(c.compare(row, c.mcall(SELF, N.getRowCount), Py_LT))) return c.none();
-    c.at(194); Ref columns = c.mcall(SELF, N.getColumnCount);
-    return highlight_line(c, a, columns, true, 194, 195);
+    return highlight_line(c, a, true, {.test = 192, .compare = 193, .loop = 194, .call = 195});
 }
 
 CL_BODY(setHighlightColumn) {
-    PyObject* column = a[1];
-    c.at(198); if (!c.isinstance(column, Int)) return c.none();
-    c.at(199); if (!c.truth(c.compare(column, c.mcall(SELF, N.getColumnCount), Py_LT))) return c.none();
-    c.at(200); Ref rows = c.mcall(SELF, N.getRowCount);
-    return highlight_line(c, a, rows, false, 200, 201);
+    return highlight_line(c, a, false, {.test = 198, .compare = 199, .loop = 200, .call = 201});
 }
 
 CL_BODY(setTextOnCell) {
@@ -292,7 +305,7 @@ CL_BODY(setTextOnCell) {
     c.at(216); Ref widget = c.mcall(SELF, N.indexWidget, {index});
     c.at(217); if (!c.isinstance(widget, c.global(N.QComboBox))) return c.none();
     c.at(218); Ref indexCombobox = c.mcall(widget, N.findText, {text});
-    c.at(219); if (!c.truth(c.compare(indexCombobox, I.m1, Py_NE))) return c.none();
+    c.at(219); if (!c.truth(c.compare(indexCombobox, I.minus1, Py_NE))) return c.none();
     c.at(220); c.run(c.mcall(widget, N.setCurrentText, {text}));
     return c.none();
 }
@@ -319,10 +332,76 @@ CL_BODY(setTable) {
 }
 
 CL_BODY(setTextAtIndex) {
-    PyObject *row = a[1], *column = a[2], *text = a[3];
-    c.at(245); c.run(c.call({c.attr(c.attr(SELF, N.model), N.setData),
-                             c.mcall(c.attr(SELF, N.model), N.index, {row, column}), text}));
+    c.at(245); set_data_at(c, SELF, a[1], a[2], a[3]);
     return c.none();
 }
+
+// ------------------------------------------------------------ method rows
+
+constexpr MethodDef kMethods[] = {
+    {.name = "__init__", .def_line = 9, .params = "self parent", .locals = "model",
+     .defaults = &K.parent_default, .class_cell = true, .body = init},
+    {.name = "clearCell", .def_line = 16, .params = "self row column", .locals = "item ex",
+     .guard = {.prefix = "ERROR: QCellLattice.clearCell(): ", .print_line = 22}, .body = clearCell},
+    {.name = "clearTable", .def_line = 24, .params = "self", .locals = "ex",
+     .guard = {.prefix = "ERROR: QCellLattice.clearTable(): ", .print_line = 29}, .body = clearTable},
+    {.name = "getCellText", .def_line = 31, .params = "self row column", .locals = "index widget",
+     .body = getCellText},
+    {.name = "getColumnCount", .def_line = 39, .params = "self", .locals = "ex",
+     .guard = {.prefix = "ERROR: QCellLattice.getColumnCount(): ", .print_line = 44}, .body = getColumnCount},
+    {.name = "getHeaderText", .def_line = 46, .params = "self column", .locals = "", .body = getHeaderText},
+    {.name = "getRowCount", .def_line = 49, .params = "self", .locals = "ex",
+     .guard = {.prefix = "ERROR: QCellLattice.getRowCount(): ", .print_line = 54}, .body = getRowCount},
+    {.name = "getSelected", .def_line = 56, .params = "self", .locals = "ex",
+     .guard = {.prefix = "ERROR: QCellLattice.getSelected(): ", .print_line = 61}, .body = getSelected},
+    {.name = "hideHorizontalHeaders", .def_line = 63, .params = "self", .locals = "ex",
+     .guard = {.prefix = "ERROR: QCellLattice.hideHorizontalHeaders(): ", .print_line = 68},
+     .body = hideHorizontalHeaders},
+    {.name = "initialize", .def_line = 70, .params = "self", .locals = "ex",
+     .guard = {.prefix = "ERROR: QCellLattice.initialize(): ", .print_line = 78}, .body = initialize},
+    {.name = "insertNewColumn", .def_line = 80, .params = "self", .locals = "ex",
+     .guard = {.prefix = "ERROR: QCellLattice.insertNewColumn(): ", .print_line = 85}, .body = insertNewColumn},
+    {.name = "insertNewColumns", .def_line = 87, .params = "self column_count", .locals = "count ex",
+     .guard = {.prefix = "ERROR: QCellLattice.insertNewColumns(): ", .print_line = 96}, .body = insertNewColumns},
+    {.name = "insertNewRow", .def_line = 98, .params = "self", .locals = "ex",
+     .guard = {.prefix = "ERROR: QCellLattice.insertNewRow(): ", .print_line = 103}, .body = insertNewRow},
+    {.name = "insertNewRows", .def_line = 105, .params = "self row_count", .locals = "count ex",
+     .guard = {.prefix = "ERROR: QCellLattice.insertNewRows(): ", .print_line = 114}, .body = insertNewRows},
+    {.name = "isCellChecked", .def_line = 116, .params = "self row column", .locals = "item ex",
+     .guard = {.prefix = "ERROR: QCellLattice.isCellChecked(): ", .print_line = 127}, .body = isCellChecked},
+    {.name = "setupSignals", .def_line = 129, .params = "self", .locals = "", .body = setupSignals},
+    {.name = "setCheckboxOnCell", .def_line = 132, .params = "self row column", .locals = "item ex",
+     .guard = {.prefix = "ERROR: QCellLattice.setCheckboxOnCell(): ", .print_line = 140}, .body = setCheckboxOnCell},
+    {.name = "setCheckboxStateOnCell", .def_line = 142, .params = "self row column is_checked", .locals = "item ex",
+     .guard = {.prefix = "ERROR: QCellLattice.setCheckboxStateOnCell(): ", .print_line = 155},
+     .body = setCheckboxStateOnCell},
+    {.name = "setComboboxOnCell", .def_line = 157, .params = "self row column list_items",
+     .locals = "item index combobox ex",
+     .guard = {.prefix = "ERROR: QCellLattice.setComboboxOnCell(): ", .print_line = 170}, .body = setComboboxOnCell},
+    {.name = "setHighlightTableDefault", .def_line = 172, .params = "self", .locals = "row",
+     .body = setHighlightTableDefault},
+    {.name = "setHighlightCell", .def_line = 176, .params = "self row column color",
+     .locals = "item index widget r g b a rgb brush", .color_default = true, .body = setHighlightCell},
+    {.name = "setHighlightRow", .def_line = 191, .params = "self row color", .locals = "column",
+     .color_default = true, .body = setHighlightRow},
+    {.name = "setHighlightColumn", .def_line = 197, .params = "self column color", .locals = "row",
+     .color_default = true, .body = setHighlightColumn},
+    {.name = "setTextOnCell", .def_line = 214, .params = "self row column text", .locals = "index widget indexCombobox",
+     .body = setTextOnCell},
+    {.name = "setHorizontalHeaders", .def_line = 222, .params = "self list_headers", .locals = "header ex",
+     .guard = {.prefix = "ERROR: QCellLattice.setHorizontalHeaders(): ", .print_line = 232},
+     .body = setHorizontalHeaders},
+    {.name = "setTable", .def_line = 234, .params = "self data", .locals = "ex",
+     .guard = {.fixed_line = &K.line_set_table, .print_line = 241}, .body = setTable},
+    {.name = "setTextAtIndex", .def_line = 243, .params = "self row column text", .locals = "ex",
+     .guard = {.fixed_line = &K.line_set_text, .print_line = 248}, .body = setTextAtIndex},
+};
+
+Method runtime[std::size(kMethods)];
+
+}  // namespace
+
+const ClassDef kClass = {
+    .name = &N.QCellLattice, .base = &N.QTableView, .line = 8, .methods = checked(kMethods), .runtime = runtime};
 
 }  // namespace cl::lattice
