@@ -364,7 +364,6 @@ def sanitize(session):
         problem = _pytest(session, report, venv, module_dir, {
             "CELL_LATTICE_VARIANT_DIR": str(variant),
             "CELL_LATTICE_VARIANT_VERSION": VARIANT_VERSION,
-            "CELL_LATTICE_SANITIZER": "address",
             "LD_PRELOAD": asan,
             # The interpreter's own allocations through malloc, so ASan sees
             # the bounds of every object the module makes.
