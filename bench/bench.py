@@ -591,7 +591,8 @@ def _count_once(index, side, passes, resets, python):
     cmd = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out,
            python, os.path.abspath(__file__), "--child-case", str(index), "--child-side", side,
            "--child-passes", str(passes)] + (["--child-resets"] if resets else [])
-    env = dict(os.environ, PYTHONHASHSEED="0", QT_QPA_PLATFORM="offscreen")
+    # Both hash seeds fixed, so that a count repeats to the instruction.
+    env = dict(os.environ, PYTHONHASHSEED="0", QT_HASH_SEED="0", QT_QPA_PLATFORM="offscreen")
     try:
         proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               env=env, universal_newlines=True)
