@@ -16,8 +16,7 @@ import pytest
 import PyQt6.QtCore
 import PyQt6.QtGui
 import PyQt6.QtWidgets
-
-IS_37 = sys.version_info[:2] == (3, 7)
+from support import PY37, method_names
 
 QT_NAMES = [
     ("PyQt6.QtWidgets", "QTableView"),
@@ -36,19 +35,10 @@ QT_NAMES = [
 CLASS_NAMES = ["QCellLattice", "TableModel", "QCellLatticeLimitLines"]
 
 CLASSES = [
-    ("QCellLattice", PyQt6.QtWidgets.QTableView, [
-        "__init__", "clearCell", "clearTable", "getCellText", "getColumnCount",
-        "getHeaderText", "getRowCount", "getSelected", "hideHorizontalHeaders",
-        "initialize", "insertNewColumn", "insertNewColumns", "insertNewRow",
-        "insertNewRows", "isCellChecked", "setupSignals", "setCheckboxOnCell",
-        "setCheckboxStateOnCell", "setComboboxOnCell", "setHighlightTableDefault",
-        "setHighlightCell", "setHighlightRow", "setHighlightColumn", "setTextOnCell",
-        "setHorizontalHeaders", "setTable", "setTextAtIndex"]),
-    ("TableModel", PyQt6.QtCore.QAbstractTableModel, [
-        "__init__", "data", "rowCount", "columnCount"]),
-    ("QCellLatticeLimitLines", PyQt6.QtWidgets.QTableView, [
-        "__init__", "clearTable", "getListAllRows", "initialize", "insertNewRow",
-        "insertNewRowBlank", "setTextAtIndex"]),
+    ("QCellLattice", PyQt6.QtWidgets.QTableView, method_names("QCellLattice")),
+    ("TableModel", PyQt6.QtCore.QAbstractTableModel, method_names("TableModel")),
+    ("QCellLatticeLimitLines", PyQt6.QtWidgets.QTableView,
+     method_names("QCellLatticeLimitLines")),
 ]
 
 INTERPRETER_MSG = ("Interpreter change detected - this module can only be loaded "
@@ -75,7 +65,7 @@ def _run_ok(run_py, code, env=None):
 # Shared by the subprocess scripts.
 PRELUDE = """
 import sys, traceback
-IS_37 = sys.version_info[:2] == (3, 7)
+PY37 = sys.version_info[:2] == (3, 7)
 
 def init_lines(exc):
     return [(f.lineno, f.filename) for f in traceback.extract_tb(exc.__traceback__)
@@ -467,7 +457,7 @@ import PyQt6.QtCore as C
 del C.QModelIndex
 stand_in = types.ModuleType("PyQt6.QtCore.QModelIndex")
 sys.modules["PyQt6.QtCore.QModelIndex"] = stand_in
-if IS_37:
+if PY37:
     try:
         import cell_lattice
     except ImportError as e:
@@ -498,7 +488,7 @@ try:
         err = None
 finally:
     builtins.print = saved
-if IS_37:
+if PY37:
     # that build looks print up only when it first prints
     assert err is None, err
     assert cell_lattice.QCellLattice.__module__ == "cell_lattice"
@@ -603,7 +593,7 @@ needs_variant = pytest.mark.skipif(
 
 def _expected_warning():
     running = "%d.%d" % sys.version_info[:2]
-    if IS_37:
+    if PY37:
         text = ("compiletime version %s of module 'cell_lattice' does not match "
                 "runtime version %s" % (VARIANT_VERSION, running))
     else:

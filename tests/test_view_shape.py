@@ -8,11 +8,7 @@ from PyQt6 import sip
 from PyQt6.QtCore import QItemSelectionModel, Qt
 from PyQt6.QtGui import QBrush, QColor, QStandardItem, QStandardItemModel
 from PyQt6.QtWidgets import QComboBox, QTableView, QWidget
-from support import Proxy, result_of
-
-
-def shape(model):
-    return model.rowCount(), model.columnCount()
+from support import Proxy, header, result_of, shape
 
 
 def texts(model):
@@ -20,10 +16,6 @@ def texts(model):
     return [[None if model.item(r, c) is None else model.item(r, c).text()
              for c in range(model.columnCount())]
             for r in range(model.rowCount())]
-
-
-def header(model, column):
-    return model.headerData(column, Qt.Orientation.Horizontal)
 
 
 def pyqt_error(call):
