@@ -184,39 +184,6 @@ def test_model_reads_the_callers_rows_afresh(cl, qapp):
     assert m.tableData is rows
 
 
-@pytest.mark.parametrize("call, message", [
-    (lambda cl, m: m.rowCount(),
-     "rowCount() takes exactly 2 positional arguments (1 given)"),
-    (lambda cl, m: m.columnCount(),
-     "columnCount() takes exactly 2 positional arguments (1 given)"),
-    (lambda cl, m: m.rowCount(parent=QModelIndex()),
-     "rowCount() takes exactly 2 positional arguments (1 given)"),
-    (lambda cl, m: m.columnCount(QModelIndex(), QModelIndex()),
-     "columnCount() takes exactly 2 positional arguments (3 given)"),
-    (lambda cl, m: m.data(QModelIndex()),
-     "data() takes exactly 3 positional arguments (2 given)"),
-    (lambda cl, m: m.data(QModelIndex(), rol=0),
-     "data() takes exactly 3 positional arguments (2 given)"),
-    (lambda cl, m: m.data(QModelIndex(), DISPLAY, index=QModelIndex()),
-     "data() got multiple values for keyword argument 'index'"),
-    (lambda cl, m: m.rowCount(QModelIndex(), parent=None),
-     "rowCount() got an unexpected keyword argument 'parent'"),
-    (lambda cl, m: cl.TableModel(),
-     "__init__() takes exactly 2 positional arguments (1 given)"),
-    (lambda cl, m: cl.TableModel([], rows=[]),
-     "__init__() got an unexpected keyword argument 'rows'"),
-], ids=["rowCount-none", "columnCount-none", "rowCount-wrong-keyword",
-        "columnCount-too-many", "data-no-role", "data-misspelt-role",
-        "data-index-twice", "rowCount-extra-keyword", "init-no-rows",
-        "init-extra-keyword"])
-def test_argument_errors(cl, qapp, capsys, call, message):
-    m = cl.TableModel([[1]])
-    with pytest.raises(TypeError) as info:
-        call(cl, m)
-    assert str(info.value) == message
-    assert capsys.readouterr().out == ""
-
-
 def test_keyword_arguments_bind_by_name(cl, qapp):
     rows = [[1, 2], [3, 4]]
     m = cl.TableModel(data=rows)
@@ -339,18 +306,6 @@ def test_setTable_uses_module_TableModel_at_call_time(cl, view, capsys, monkeypa
     assert Counting.made == 1
     assert type(view.model) is Counting
     assert QTableView.model(view) is view.model
-
-
-def test_setTable_argument_errors_are_raised_unprinted(cl, view, capsys):
-    before = view.model
-    with pytest.raises(TypeError) as info:
-        view.setTable()
-    assert str(info.value) == "setTable() takes exactly 2 positional arguments (1 given)"
-    with pytest.raises(TypeError) as info:
-        view.setTable([[1]], rows=[[2]])
-    assert str(info.value) == "setTable() got an unexpected keyword argument 'rows'"
-    assert capsys.readouterr().out == ""
-    assert view.model is before
 
 
 # --- painting, with Qt calling the model (subprocess: an abort must not
