@@ -75,6 +75,17 @@ def check_init_entry(exc, line):
     found = init_lines(exc)
     assert [l for l, _ in found] == [line], found
     assert found[0][1].startswith("cell_lattice."), found
+
+def check_module_works(m):
+    # A guarded method run on a wrong instance prints its error line: the
+    # classes, their binding and the guard are in place.
+    import contextlib, io
+    out = io.StringIO()
+    with contextlib.redirect_stdout(out):
+        result = m.QCellLattice.clearTable(42)
+    assert result is None, result
+    assert out.getvalue() == (
+        "ERROR: QCellLattice.clearTable(): 'int' object has no attribute 'model'\\n"), out.getvalue()
 """
 
 
@@ -532,7 +543,7 @@ def _subinterp_routes():
 def test_second_interpreter_is_refused(run_py, tmp_path, route):
     out = str(tmp_path / "subinterp.txt")
     probe = "OUT = %r\n%s" % (out, SUBINTERP_PROBE)
-    code = _script("""
+    code = PRELUDE + _script("""
 import os, sys
 import cell_lattice
 ROUTE = @ROUTE@
@@ -564,7 +575,7 @@ with open(@OUT@) as f:
 assert results == ["ImportError: " + @MSG@] * 2, results
 # the first interpreter keeps its module
 assert sys.modules["cell_lattice"] is cell_lattice
-assert cell_lattice.QCellLattice.setupSignals(None) is None
+check_module_works(cell_lattice)
 import importlib
 assert importlib.reload(cell_lattice) is cell_lattice
 print("OK")
@@ -615,7 +626,7 @@ mine = [w for w in rec if "cell_lattice" in str(w.message)]
 assert [(w.category, str(w.message)) for w in mine] == [(RuntimeWarning, @TEXT@)], \\
     [(w.category, str(w.message)) for w in rec]
 # the module works
-assert cell_lattice.QCellLattice.setupSignals(None) is None
+check_module_works(cell_lattice)
 assert cell_lattice.__test__ == {}
 # a later import gets the same module and does not warn again
 del sys.modules["cell_lattice"]
@@ -652,6 +663,6 @@ with warnings.catch_warnings(record=True) as rec:
 mine = [(w.category, str(w.message)) for w in rec if "cell_lattice" in str(w.message)]
 assert mine == [(RuntimeWarning, @TEXT@)], mine
 assert cell_lattice.QCellLattice.__bases__ == (PyQt6.QtWidgets.QTableView,)
-assert cell_lattice.QCellLattice.setupSignals(None) is None
+check_module_works(cell_lattice)
 print("OK")
 """, DIR=VARIANT_DIR, TEXT=_expected_warning()))

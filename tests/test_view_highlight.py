@@ -414,13 +414,16 @@ def test_counts_lost_after_set_table_raise_type_error(view, call, line, out, cap
     assert capsys.readouterr().out == out
 
 
-def test_row_type_is_tested_before_the_counts_after_set_table(view, capsys):
-    fill(view, 2, 2)
-    view.setTable([[1, 2], [3, 4]])
+def test_row_type_is_tested_before_the_counts_after_set_table(logged, capsys):
+    fill(logged, 2, 2)
+    logged.setTable([[1, 2], [3, 4]])
     capsys.readouterr()
-    assert view.setHighlightCell("0", 0) is None
-    assert view.setHighlightRow(None) is None
-    assert view.setHighlightColumn(0.5) is None
+    del logged.log[:]
+    assert logged.setHighlightCell("0", 0) is None
+    assert logged.setHighlightRow(None) is None
+    assert logged.setHighlightColumn(0.5) is None
+    # no count was asked for, so none of them printed its error line
+    assert logged.log == [("cell", "0", 0)]
     assert capsys.readouterr().out == ""
 
 

@@ -118,9 +118,23 @@ def test_initialize_without_qt_global(cl, qtbot, monkeypatch, capsys):
     assert capsys.readouterr().out == ""
 
 
-def test_setup_signals_is_empty(cl, view):
+def test_setup_signals_is_empty(cl, view, capsys):
+    view.setHorizontalHeaders(["A"])
+    view.insertNewRow()
+    view.setTextAtIndex(0, 0, "kept")
+    shown = QTableView.model(view)
+
+    def seen():
+        return (QTableView.model(view), view.model, texts(shown), header(shown, 0),
+                view.contextMenuPolicy(), view.horizontalHeader().isHidden())
+
+    before = seen()
     assert view.setupSignals() is None
+    # the instance is not checked: the empty body runs with any object
     assert cl.QCellLattice.setupSignals(42) is None
+    assert cl.QCellLattice.setupSignals(None) is None
+    assert seen() == before
+    assert capsys.readouterr().out == ""
 
 
 # --------------------------------------------------------------------- headers
