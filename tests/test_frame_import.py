@@ -62,10 +62,10 @@ def _run_ok(run_py, code, env=None):
     return r
 
 
-# Shared by the subprocess scripts.
+# Shared by the subprocess scripts, which run under this same interpreter.
 PRELUDE = """
 import sys, traceback
-PY37 = sys.version_info[:2] == (3, 7)
+PY37 = %r
 
 def init_lines(exc):
     return [(f.lineno, f.filename) for f in traceback.extract_tb(exc.__traceback__)
@@ -86,7 +86,7 @@ def check_module_works(m):
     assert result is None, result
     assert out.getvalue() == (
         "ERROR: QCellLattice.clearTable(): 'int' object has no attribute 'model'\\n"), out.getvalue()
-"""
+""" % PY37
 
 
 # --------------------------------------------------------------------------
