@@ -23,7 +23,7 @@ from PyQt6.QtGui import QColor, QStandardItem, QStandardItemModel
 from PyQt6.QtWidgets import QTableView
 from support import (
     COLOR, DEF_LINE, LIMIT, LIMIT_DEFAULTS, METHODS, PARENT, PY37, QCL, QLL, TM, Key,
-    classic_call, entry, fresh, module_entries, self_only_37,
+    cells, classic_call, entry, fresh, module_entries, self_only_37,
 )
 
 
@@ -44,9 +44,9 @@ def _shown_table(rows):
 
 @pytest.fixture
 def instances(qtbot, cl):
-    """One instance per class, made without running the module's constructors
-    (no test here depends on a body doing its work), each holding a little
-    content of its own, so that `state` can tell whether a body ran."""
+    """One instance per class, made without running the module's constructors,
+    each holding a little content of its own, so that `state` can tell whether
+    a body ran and what it did."""
     made = {}
     for cls_name, rows in ((QCL, [["a", "b"], ["c", "d"]]),
                            (QLL, [["1", "2", "3", "4", "lbl", "0,0,0", "y=1"]])):
@@ -69,9 +69,7 @@ def state(inst):
     """What a method body could change on an instance, read back through Qt."""
     if isinstance(inst, QTableView):
         shown = QTableView.model(inst)
-        cells = [[shown.index(r, c).data() for c in range(shown.columnCount())]
-                 for r in range(shown.rowCount())]
-        return (id(shown), id(vars(inst).get("model")), cells,
+        return (id(shown), id(vars(inst).get("model")), cells(shown),
                 inst.horizontalHeader().isHidden(), inst.contextMenuPolicy())
     return id(inst.tableData), repr(inst.tableData)
 
