@@ -19,45 +19,38 @@ import cell_lattice
 DEFAULT_SCREENSHOT = os.path.join(
     os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "build", "demo.png")
 
-skipped = []
-
-
-def step(name, action):
-    """Run one population step; a method not written yet is reported, not fatal."""
-    try:
-        return action()
-    except NotImplementedError:
-        skipped.append(name)
-        return None
+# Highlights in light colours, on which Qt's default black cell text reads
+# well; one cell keeps the default QColor(2, 75, 48) to show it.
+ROW_COLOR = QColor(255, 236, 179)    # light amber
+CELL_COLOR = QColor(255, 205, 210)   # light rose
 
 
 def fill_lattice(view):
-    step("setHorizontalHeaders",
-         lambda: view.setHorizontalHeaders(["Name", "Enabled", "Mode", "Value"]))
-    step("insertNewRows", lambda: view.insertNewRows(4))
+    view.setHorizontalHeaders(["Name", "Enabled", "Mode", "Value"])
+    view.insertNewRows(4)
     names = ["alpha", "beta", "gamma", "delta"]
     # Every cell gets an item first: highlighting colours the items it finds.
     for row, name in enumerate(names):
         for column, text in enumerate([name, "", "-", str(row * 1.5)]):
-            step("setTextAtIndex", lambda: view.setTextAtIndex(row, column, text))
-    step("setCheckboxOnCell", lambda: view.setCheckboxOnCell(0, 1))
-    step("setCheckboxStateOnCell", lambda: view.setCheckboxStateOnCell(0, 1, True))
-    step("setCheckboxOnCell", lambda: view.setCheckboxOnCell(1, 1))
-    step("setComboboxOnCell", lambda: view.setComboboxOnCell(0, 2, ["a", "b"]))
-    step("setTextOnCell", lambda: view.setTextOnCell(0, 2, "b"))
-    step("setHighlightRow", lambda: view.setHighlightRow(2))
-    step("setHighlightCell", lambda: view.setHighlightCell(3, 3, QColor(160, 40, 40)))
+            view.setTextAtIndex(row, column, text)
+    view.setCheckboxOnCell(0, 1)
+    view.setCheckboxStateOnCell(0, 1, True)
+    view.setCheckboxOnCell(1, 1)
+    view.setComboboxOnCell(0, 2, ["a", "b"])
+    view.setTextOnCell(0, 2, "b")
+    view.setHighlightRow(2, ROW_COLOR)
+    view.setHighlightCell(3, 3, CELL_COLOR)
+    view.setHighlightCell(1, 3)
+    # The default green is dark: the text of that one cell is made white
+    # through Qt itself, since highlighting sets only the background.
+    view.model.item(1, 3).setForeground(QColor("white"))
     view.resizeColumnsToContents()
 
 
 def fill_limits(limits):
-    step("insertNewRow",
-         lambda: limits.insertNewRow(0.0, 10.0, -1.0, 1.0, "upper", "255,0,0", "y=1"))
-    step("insertNewRow",
-         lambda: limits.insertNewRow(0.0, 10.0, -2.0, -1.0, "lower", "0,0,255", "y=-1"))
-    rows = step("getListAllRows", limits.getListAllRows)
-    if "getListAllRows" not in skipped:
-        print("QCellLatticeLimitLines.getListAllRows() ->", rows)
+    limits.insertNewRow(0.0, 10.0, -1.0, 1.0, "upper", "255,0,0", "y=1")
+    limits.insertNewRow(0.0, 10.0, -2.0, -1.0, "lower", "0,0,255", "y=-1")
+    print("QCellLatticeLimitLines.getListAllRows() ->", limits.getListAllRows())
 
 
 def build_window():
@@ -66,35 +59,27 @@ def build_window():
     layout = QVBoxLayout(window)
 
     box = QGroupBox("QCellLattice")
-    QVBoxLayout(box).addWidget(
-        _made(box, "QCellLattice", lambda: cell_lattice.QCellLattice(box), fill_lattice))
+    lattice = cell_lattice.QCellLattice(box)
+    fill_lattice(lattice)
+    QVBoxLayout(box).addWidget(lattice)
     layout.addWidget(box)
 
     box = QGroupBox("QCellLatticeLimitLines")
-    QVBoxLayout(box).addWidget(
-        _made(box, "QCellLatticeLimitLines",
-              lambda: cell_lattice.QCellLatticeLimitLines(box), fill_limits))
+    limits = cell_lattice.QCellLatticeLimitLines(box)
+    fill_limits(limits)
+    QVBoxLayout(box).addWidget(limits)
     layout.addWidget(box)
 
     box = QGroupBox("QTableView with cell_lattice.TableModel")
     table = QTableView(box)
-    model = step("TableModel", lambda: cell_lattice.TableModel([[1, 2, 3], [4, 5, 6]]))
-    if model is not None:
-        table.setModel(model)
-        window.tableModel = model  # keep the model alive as long as the window
+    model = cell_lattice.TableModel([[1, 2, 3], [4, 5, 6]])
+    table.setModel(model)
+    window.tableModel = model  # keep the model alive as long as the window
     QVBoxLayout(box).addWidget(table)
     layout.addWidget(box)
 
     window.resize(760, 720)
     return window
-
-
-def _made(parent, name, make, fill):
-    widget = step(name, make)
-    if widget is None:
-        return QTableView(parent)
-    fill(widget)
-    return widget
 
 
 def main(argv):
@@ -105,8 +90,6 @@ def main(argv):
 
     app = QApplication(argv[:1])
     window = build_window()
-    if skipped:
-        print("Not implemented yet, skipped:", ", ".join(sorted(set(skipped))))
 
     if app.platformName() in ("offscreen", "minimal"):
         window.show()

@@ -3,9 +3,10 @@ binding and its error messages, traceback entries, attribute assignment and
 descriptor behaviour.
 
 Nothing here depends on a method body doing its work: binding errors happen
-before any body runs, and the one body that is called (`setupSignals`) is
-empty. Instances are made without the module's constructors for the same
-reason.
+before any body runs, and the calls that bind run `clearCell` and
+`clearTable`, whose effect on the table shows that the body got the instance
+and the arguments. Instances are made without the module's constructors for
+the same reason.
 """
 import inspect
 import linecache
@@ -17,74 +18,13 @@ import types
 import warnings
 
 import pytest
-from PyQt6.QtCore import QAbstractTableModel
-from PyQt6.QtGui import QColor
+from PyQt6.QtCore import QAbstractTableModel, QModelIndex, Qt
+from PyQt6.QtGui import QColor, QStandardItem, QStandardItemModel
 from PyQt6.QtWidgets import QTableView
-
-# The 3.7 build treats self-only methods as one-argument functions and does
-# not warn on __defaults__/__kwdefaults__ assignment.
-IS_37 = sys.version_info[:2] == (3, 7)
-
-QCL = "QCellLattice"
-TM = "TableModel"
-QLL = "QCellLatticeLimitLines"
-
-PARENT = "parent"   # defaults (None,)
-COLOR = "color"     # one stored QColor(2, 75, 48)
-LIMIT = "limit"     # the seven limit-line texts
-
-LIMIT_DEFAULTS = ("x", "x", "t", "t", "asdf", "255,0,0", "")
-
-# class, method, parameters, kind of defaults, def line, further locals
-METHODS = [
-    (QCL, "__init__", ("self", "parent"), PARENT, 9, ("model",)),
-    (QCL, "clearCell", ("self", "row", "column"), None, 16, ("item", "ex")),
-    (QCL, "clearTable", ("self",), None, 24, ("ex",)),
-    (QCL, "getCellText", ("self", "row", "column"), None, 31, ("index", "widget")),
-    (QCL, "getColumnCount", ("self",), None, 39, ("ex",)),
-    (QCL, "getHeaderText", ("self", "column"), None, 46, ()),
-    (QCL, "getRowCount", ("self",), None, 49, ("ex",)),
-    (QCL, "getSelected", ("self",), None, 56, ("ex",)),
-    (QCL, "hideHorizontalHeaders", ("self",), None, 63, ("ex",)),
-    (QCL, "initialize", ("self",), None, 70, ("ex",)),
-    (QCL, "insertNewColumn", ("self",), None, 80, ("ex",)),
-    (QCL, "insertNewColumns", ("self", "column_count"), None, 87, ("count", "ex")),
-    (QCL, "insertNewRow", ("self",), None, 98, ("ex",)),
-    (QCL, "insertNewRows", ("self", "row_count"), None, 105, ("count", "ex")),
-    (QCL, "isCellChecked", ("self", "row", "column"), None, 116, ("item", "ex")),
-    (QCL, "setupSignals", ("self",), None, 129, ()),
-    (QCL, "setCheckboxOnCell", ("self", "row", "column"), None, 132, ("item", "ex")),
-    (QCL, "setCheckboxStateOnCell", ("self", "row", "column", "is_checked"), None, 142,
-     ("item", "ex")),
-    (QCL, "setComboboxOnCell", ("self", "row", "column", "list_items"), None, 157,
-     ("item", "index", "combobox", "ex")),
-    (QCL, "setHighlightTableDefault", ("self",), None, 172, ("row",)),
-    (QCL, "setHighlightCell", ("self", "row", "column", "color"), COLOR, 176,
-     ("item", "index", "widget", "r", "g", "b", "a", "rgb", "brush")),
-    (QCL, "setHighlightRow", ("self", "row", "color"), COLOR, 191, ("column",)),
-    (QCL, "setHighlightColumn", ("self", "column", "color"), COLOR, 197, ("row",)),
-    (QCL, "setTextOnCell", ("self", "row", "column", "text"), None, 214,
-     ("index", "widget", "indexCombobox")),
-    (QCL, "setHorizontalHeaders", ("self", "list_headers"), None, 222, ("header", "ex")),
-    (QCL, "setTable", ("self", "data"), None, 234, ("ex",)),
-    (QCL, "setTextAtIndex", ("self", "row", "column", "text"), None, 243, ("ex",)),
-    (TM, "__init__", ("self", "data"), None, 251, ()),
-    (TM, "data", ("self", "index", "role"), None, 255, ()),
-    (TM, "rowCount", ("self", "index"), None, 259, ()),
-    (TM, "columnCount", ("self", "index"), None, 263, ()),
-    (QLL, "__init__", ("self", "parent"), PARENT, 269, ("ex",)),
-    (QLL, "clearTable", ("self",), None, 278, ("ex",)),
-    (QLL, "getListAllRows", ("self",), None, 286,
-     ("listTableRows", "rowCount", "row", "listRow", "ex")),
-    (QLL, "initialize", ("self",), None, 307, ("listHeader", "newModel", "header", "ex")),
-    (QLL, "insertNewRow",
-     ("self", "x_min", "x_max", "y_min", "y_max", "label", "color", "equation"), LIMIT, 324,
-     ("ex",)),
-    (QLL, "insertNewRowBlank", ("self",), None, 342, ("ex",)),
-    (QLL, "setTextAtIndex", ("self", "row", "column", "text"), None, 349, ("ex",)),
-]
-
-DEF_LINE = {(c, m): line for c, m, _, _, line, _ in METHODS}
+from support import (
+    COLOR, DEF_LINE, LIMIT, LIMIT_DEFAULTS, METHODS, PARENT, PY37, QCL, QLL, TM, Key,
+    cells, classic_call, entry, fresh, module_entries, self_only_37,
+)
 
 
 def _row_id(row):
@@ -95,28 +35,43 @@ def _func(cl, cls_name, name):
     return getattr(cl, cls_name).__dict__[name]
 
 
-def _self_only_37(params):
-    return IS_37 and len(params) == 1
-
-
-def _module_entries(exc):
-    """Traceback entries that the module added (its file name starts with cell_lattice)."""
-    return [e for e in traceback.extract_tb(exc.__traceback__)
-            if os.path.basename(e.filename).startswith("cell_lattice")]
+def _shown_table(rows):
+    model = QStandardItemModel()
+    for row in rows:
+        model.appendRow([QStandardItem(text) for text in row])
+    return model
 
 
 @pytest.fixture
 def instances(qtbot, cl):
-    """One instance per class, made without running the module's constructors."""
-    lattice = cl.QCellLattice.__new__(cl.QCellLattice)
-    QTableView.__init__(lattice)
-    qtbot.addWidget(lattice)
-    lines = cl.QCellLatticeLimitLines.__new__(cl.QCellLatticeLimitLines)
-    QTableView.__init__(lines)
-    qtbot.addWidget(lines)
+    """One instance per class, made without running the module's constructors,
+    each holding a little content of its own, so that `state` can tell whether
+    a body ran and what it did."""
+    made = {}
+    for cls_name, rows in ((QCL, [["a", "b"], ["c", "d"]]),
+                           (QLL, [["1", "2", "3", "4", "lbl", "0,0,0", "y=1"]])):
+        cls = getattr(cl, cls_name)
+        v = cls.__new__(cls)
+        QTableView.__init__(v)
+        qtbot.addWidget(v)
+        model = _shown_table(rows)
+        v.setModel(model)
+        v.model = model
+        made[cls_name] = v
     model = cl.TableModel.__new__(cl.TableModel)
     QAbstractTableModel.__init__(model)
-    return {QCL: lattice, QLL: lines, TM: model}
+    model.tableData = [[1, 2], [3, 4]]
+    made[TM] = model
+    return made
+
+
+def state(inst):
+    """What a method body could change on an instance, read back through Qt."""
+    if isinstance(inst, QTableView):
+        shown = QTableView.model(inst)
+        return (id(shown), id(vars(inst).get("model")), cells(shown),
+                inst.horizontalHeader().isHidden(), inst.contextMenuPolicy())
+    return id(inst.tableData), repr(inst.tableData)
 
 
 @pytest.fixture
@@ -328,30 +283,32 @@ def test_all_functions_share_one_type(cl):
 
 
 INST = object()   # stands for an instance of the method's class
-
-
-class Key(str):
-    pass
-
-
-def fresh(name):
-    """An equal text that is not the interned parameter name."""
-    s = "".join(list(name))
-    assert s is not sys.intern(name)
-    return s
-
+IDX = QModelIndex()
+DISPLAY = Qt.ItemDataRole.DisplayRole
 
 E3 = "clearCell() takes exactly 3 positional arguments (%d given)"
 HC_LEAST = "setHighlightCell() takes at least 3 positional arguments (%d given)"
 HC_MOST = "setHighlightCell() takes at most 4 positional arguments (%d given)"
+LIMIT_KEYWORDS = ("x_min", "x_max", "y_min", "y_max", "label", "color", "equation")
 
-# (class, method, positional args, keyword args, message, message of the 3.7 build)
+# (class, method, positional args, keyword args, message, message of the 3.7
+# build). Each case runs through every call route that applies: "bound" (the
+# method fetched through the instance) when the instance comes first,
+# "function" (the function with the instance first), "classic" (the type's
+# call slot with an argument tuple and a dict), and for constructors "class"
+# (the class called, which hands a new instance to __init__).
 BINDING_CASES = [
     # exactly: too few, too many
     (QCL, "clearCell", (INST, 1), {}, E3 % 2, None),
     (QCL, "clearCell", (INST,), {}, E3 % 1, None),
     (QCL, "clearCell", (INST, 1, 2, 3), {}, E3 % 4, None),
     (QCL, "clearCell", (), {}, E3 % 0, None),
+    (QCL, "insertNewRows", (INST,), {},
+     "insertNewRows() takes exactly 2 positional arguments (1 given)", None),
+    (QCL, "getHeaderText", (INST,), {},
+     "getHeaderText() takes exactly 2 positional arguments (1 given)", None),
+    (QCL, "setTable", (INST,), {},
+     "setTable() takes exactly 2 positional arguments (1 given)", None),
     # a missing required parameter is reported before any keyword is examined
     (QCL, "clearCell", (INST, 0), {"colum": 1}, E3 % 2, None),
     (QCL, "clearCell", (INST,), {"colour": 5}, E3 % 1, None),
@@ -372,6 +329,12 @@ BINDING_CASES = [
      "clearCell() got multiple values for keyword argument 'self'", None),
     (QCL, "clearCell", (INST,), {"column": 1, "row": 0, "foo": 1},
      "clearCell() got an unexpected keyword argument 'foo'", None),
+    (QCL, "setTextAtIndex", (INST, 0, 0), {"text": "a", "colour": 1},
+     "setTextAtIndex() got an unexpected keyword argument 'colour'", None),
+    (QCL, "insertNewColumns", (INST, 1), {"column_count": 2},
+     "insertNewColumns() got multiple values for keyword argument 'column_count'", None),
+    (QCL, "setTable", (INST, [[1]]), {"rows": [[2]]},
+     "setTable() got an unexpected keyword argument 'rows'", None),
     # keywords match by text, not only by identity
     (QCL, "clearCell", (INST, 0, 1), {fresh("row"): 5},
      "clearCell() got multiple values for keyword argument 'row'", None),
@@ -397,14 +360,30 @@ BINDING_CASES = [
      "setHighlightRow() takes at most 3 positional arguments (4 given)", None),
     (QCL, "setHighlightColumn", (INST,), {"colum": 0},
      "setHighlightColumn() takes at least 2 positional arguments (1 given)", None),
+    # constructors
     (QCL, "__init__", (), {},
      "__init__() takes at least 1 positional argument (0 given)", None),
     (QCL, "__init__", (INST, 1, 2), {},
      "__init__() takes at most 2 positional arguments (3 given)", None),
+    (QCL, "__init__", (INST,), {"paren": 1},
+     "__init__() got an unexpected keyword argument 'paren'", None),
     (QCL, "__init__", (INST,), {"parent": None, "parnt": 1},
      "__init__() got an unexpected keyword argument 'parnt'", None),
+    (QLL, "__init__", (INST, 1, 2), {},
+     "__init__() takes at most 2 positional arguments (3 given)", None),
+    (QLL, "__init__", (INST,), {"parent": None, "x": 1},
+     "__init__() got an unexpected keyword argument 'x'", None),
     (QLL, "__init__", (INST,), {"self": INST},
      "__init__() got multiple values for keyword argument 'self'", None),
+    (TM, "__init__", (INST,), {},
+     "__init__() takes exactly 2 positional arguments (1 given)", None),
+    (TM, "__init__", (INST,), {"rows": []},
+     "__init__() takes exactly 2 positional arguments (1 given)", None),
+    (TM, "__init__", (INST, 1, 2), {},
+     "__init__() takes exactly 2 positional arguments (3 given)", None),
+    (TM, "__init__", (INST, []), {"rows": []},
+     "__init__() got an unexpected keyword argument 'rows'", None),
+    # the limit-lines table
     (QLL, "insertNewRow", (INST, 1, 2, 3, 4, 5, 6, 7, 8), {},
      "insertNewRow() takes at most 8 positional arguments (9 given)", None),
     (QLL, "insertNewRow", (), {},
@@ -413,20 +392,35 @@ BINDING_CASES = [
      "insertNewRow() got multiple values for keyword argument 'x_min'", None),
     (QLL, "insertNewRow", (INST,), {"lable": "a"},
      "insertNewRow() got an unexpected keyword argument 'lable'", None),
+    (QLL, "insertNewRow", (INST,), {"xmin": 1},
+     "insertNewRow() got an unexpected keyword argument 'xmin'", None),
     (QLL, "insertNewRow", (INST,), {"label": "a", "self": 1},
      "insertNewRow() got multiple values for keyword argument 'self'", None),
     (QLL, "setTextAtIndex", (INST, 0, 1), {},
      "setTextAtIndex() takes exactly 4 positional arguments (3 given)", None),
+    (QLL, "setTextAtIndex", (INST, 0), {"text": "a", "colum": 1},
+     "setTextAtIndex() takes exactly 4 positional arguments (2 given)", None),
+    # the table model
     (TM, "data", (INST, 1), {},
      "data() takes exactly 3 positional arguments (2 given)", None),
+    (TM, "data", (INST, IDX), {"rol": 0},
+     "data() takes exactly 3 positional arguments (2 given)", None),
+    (TM, "data", (INST, IDX, DISPLAY), {"index": IDX},
+     "data() got multiple values for keyword argument 'index'", None),
     (TM, "rowCount", (INST,), {},
+     "rowCount() takes exactly 2 positional arguments (1 given)", None),
+    (TM, "rowCount", (INST,), {"parent": IDX},
      "rowCount() takes exactly 2 positional arguments (1 given)", None),
     (TM, "rowCount", (INST,), {"index": 1, "parent": 2},
      "rowCount() got an unexpected keyword argument 'parent'", None),
+    (TM, "rowCount", (INST, IDX), {"parent": None},
+     "rowCount() got an unexpected keyword argument 'parent'", None),
+    (TM, "columnCount", (INST,), {},
+     "columnCount() takes exactly 2 positional arguments (1 given)", None),
     (TM, "columnCount", (INST,), {"parent": 1},
      "columnCount() takes exactly 2 positional arguments (1 given)", None),
-    (TM, "__init__", (INST, 1, 2), {},
-     "__init__() takes exactly 2 positional arguments (3 given)", None),
+    (TM, "columnCount", (INST, IDX, IDX), {},
+     "columnCount() takes exactly 2 positional arguments (3 given)", None),
     # methods taking only the instance
     (QCL, "clearTable", (INST, 1), {},
      "clearTable() takes exactly 1 positional argument (2 given)",
@@ -446,60 +440,83 @@ BINDING_CASES = [
     (QLL, "getListAllRows", (INST, 2), {},
      "getListAllRows() takes exactly 1 positional argument (2 given)",
      "getListAllRows() takes exactly one argument (2 given)"),
+    (QLL, "insertNewRowBlank", (INST, 0), {},
+     "insertNewRowBlank() takes exactly 1 positional argument (2 given)",
+     "insertNewRowBlank() takes exactly one argument (2 given)"),
     # more keywords than an ordinary call brings
     (QLL, "insertNewRow", (INST,),
-     dict([(p, 0) for p in ("x_min", "x_max", "y_min", "y_max", "label", "color", "equation")]
-          + [("extra%d" % i, i) for i in range(12)]),
+     dict([(p, 0) for p in LIMIT_KEYWORDS] + [("extra%d" % i, i) for i in range(12)]),
      "insertNewRow() got an unexpected keyword argument 'extra0'", None),
 ]
 
 
+def _shown(value):
+    if value is INST:
+        return "inst"
+    if isinstance(value, QModelIndex):
+        return "QModelIndex()"
+    return repr(value)
+
+
+def _key_kind(key):
+    if type(key) is Key:
+        return "Key:"
+    return "" if key is sys.intern(key) else "fresh:"
+
+
 def _case_id(case):
     cls_name, name, args, kwargs, _, _ = case
-    pos = ", ".join("inst" if a is INST else repr(a) for a in args)
-    kws = ", ".join("%s%s=%s" % ("Key:" if type(k) is Key else "", k,
-                                 "inst" if v is INST else repr(v))
-                    for k, v in kwargs.items())
+    pos = ", ".join(_shown(a) for a in args)
+    kws = ", ".join("%s%s=%s" % (_key_kind(k), k, _shown(v)) for k, v in kwargs.items())
     return "%s.%s(%s)" % (cls_name, name, ", ".join(x for x in (pos, kws) if x))
+
+
+def _routes(case):
+    cls_name, name, args = case[:3]
+    if not (args and args[0] is INST):
+        return ["function", "classic"]
+    if name == "__init__":
+        return ["bound", "function", "classic", "class"]
+    return ["bound", "function", "classic"]
 
 
 def _cases_with_routes():
     for case in BINDING_CASES:
-        routes = ["function", "classic"]
-        if case[2] and case[2][0] is INST:
-            routes.insert(0, "bound")
-        for r in routes:
+        for r in _routes(case):
             yield pytest.param(case, r, id="%s-%s" % (_case_id(case), r))
 
 
-def _call(route, f, name, args, kwargs, inst):
+def _call(route, f, name, args, kwargs, inst, cls=None):
     args = [inst if a is INST else a for a in args]
     kwargs = {k: (inst if v is INST else v) for k, v in kwargs.items()}
     if route == "bound":
         return getattr(args[0], name)(*args[1:], **kwargs)
     if route == "function":
         return f(*args, **kwargs)
-    # the classic convention: the type's call slot with an argument tuple and a dict
-    return type(f).__call__(f, *args, **kwargs)
+    if route == "classic":
+        return classic_call(f, *args, **kwargs)
+    # the class makes the new instance itself
+    return cls(*args[1:], **kwargs)
 
 
 @pytest.mark.parametrize("case, route", list(_cases_with_routes()))
 def test_binding_error(cl, instances, capsys, case, route):
     cls_name, name, args, kwargs, msg, msg37 = case
-    f = _func(cl, cls_name, name)
+    inst = instances[cls_name]
+    before = state(inst)
     with pytest.raises(TypeError) as ei:
-        _call(route, f, name, args, kwargs, instances[cls_name])
-    entries = _module_entries(ei.value)
-    params = f.__code__.co_varnames[:f.__code__.co_argcount]
-    if _self_only_37(params) and msg37 is not None:
+        _call(route, _func(cl, cls_name, name), name, args, kwargs, inst,
+              getattr(cl, cls_name))
+    if self_only_37(cls_name, name) and msg37 is not None:
         assert str(ei.value) == msg37
-        assert entries == []
+        assert module_entries(ei.value) == []
     else:
         assert str(ei.value) == msg
-        assert [(e.name, e.lineno) for e in entries] == [
-            ("cell_lattice.%s.%s" % (cls_name, name), DEF_LINE[cls_name, name])]
-    # a binding error never reaches a method's guard: nothing is printed
+        assert module_entries(ei.value) == [entry(name, DEF_LINE[cls_name, name], cls_name)]
+    # A binding error reaches neither the body nor its guard: nothing is
+    # printed and the instance is as it was.
     assert capsys.readouterr().out == ""
+    assert state(inst) == before
 
 
 def _count_message(name, params, kind, given):
@@ -524,31 +541,12 @@ def test_every_method_counts_its_arguments(cl, row, too):
     given = 0 if too == "few" else len(params) + 1
     with pytest.raises(TypeError) as ei:
         f(*[None] * given)
-    entries = _module_entries(ei.value)
-    if _self_only_37(params):
+    if self_only_37(cls_name, name):
         assert str(ei.value) == "%s() takes exactly one argument (%d given)" % (name, given)
-        assert entries == []
+        assert module_entries(ei.value) == []
     else:
         assert str(ei.value) == _count_message(name, params, kind, given)
-        assert [(e.name, e.lineno) for e in entries] == [
-            ("cell_lattice.%s.%s" % (cls_name, name), line)]
-
-
-@pytest.mark.parametrize("cls_name, args, kwargs, msg", [
-    (QCL, (1, 2), {}, "__init__() takes at most 2 positional arguments (3 given)"),
-    (QCL, (), {"paren": 1}, "__init__() got an unexpected keyword argument 'paren'"),
-    (QLL, (1, 2), {}, "__init__() takes at most 2 positional arguments (3 given)"),
-    (QLL, (), {"parent": None, "x": 1}, "__init__() got an unexpected keyword argument 'x'"),
-    (TM, (), {}, "__init__() takes exactly 2 positional arguments (1 given)"),
-    (TM, (), {"rows": []}, "__init__() takes exactly 2 positional arguments (1 given)"),
-])
-def test_class_call_binds_constructor_arguments(cl, qtbot, capsys, cls_name, args, kwargs, msg):
-    with pytest.raises(TypeError) as ei:
-        getattr(cl, cls_name)(*args, **kwargs)
-    assert str(ei.value) == msg
-    assert [(e.name, e.lineno) for e in _module_entries(ei.value)] == [
-        ("cell_lattice.%s.__init__" % cls_name, DEF_LINE[cls_name, "__init__"])]
-    assert capsys.readouterr().out == ""
+        assert module_entries(ei.value) == [entry(name, line, cls_name)]
 
 
 @pytest.mark.parametrize("route", ["bound", "function", "classic"])
@@ -565,9 +563,10 @@ def test_binding_error_traceback_entry(cl, instances, route):
     assert last.filename == f.__code__.co_filename
     assert os.path.basename(last.filename).startswith("cell_lattice.")
     assert not last.line
-    # the entry sits directly below the calling frame: one entry per binding error
-    assert entries[-2].filename == __file__ or entries[-2].filename.endswith(
-        os.path.basename(__file__))
+    # the entry sits directly below the calling frame (this file's, or the
+    # shared helper's for the classic route): one entry per binding error
+    assert os.path.dirname(os.path.abspath(entries[-2].filename)) == os.path.dirname(
+        os.path.abspath(__file__))
     tb = exc.__traceback__
     while tb.tb_next is not None:
         tb = tb.tb_next
@@ -585,12 +584,12 @@ def test_non_text_keyword(cl, instances):
     f = cl.QCellLattice.clearCell
     ours = "clearCell() keywords must be strings"
     # The type's call slot receives the keyword dict as it is, so the binding
-    # itself meets the non-text key.
+    # itself meets the non-text key (a helper taking **kwargs on the way would
+    # refuse the key itself).
     with pytest.raises(TypeError) as ei:
         type(f).__call__(f, inst, 0, 1, **{1: 2})
     assert str(ei.value) == ours
-    assert [(e.name, e.lineno) for e in _module_entries(ei.value)] == [
-        ("cell_lattice.QCellLattice.clearCell", 16)]
+    assert module_entries(ei.value) == [entry("clearCell", 16)]
     # a missing required parameter is still reported first
     with pytest.raises(TypeError) as ei:
         type(f).__call__(f, inst, **{1: 2})
@@ -605,26 +604,64 @@ def test_non_text_keyword(cl, instances):
         assert str(ei.value) in (ours, "keywords must be strings")
 
 
-def test_empty_body_binds_any_way(cl, instances):
-    inst = instances[QCL]
-    f = cl.QCellLattice.setupSignals
-    assert inst.setupSignals() is None
-    assert f(inst) is None
-    assert type(f).__call__(f, inst) is None
-    assert f(inst, **{}) is None
-    assert inst.setupSignals(**{}) is None
-    # the instance's type is not checked
-    assert f(42) is None
-    assert f(None) is None
-    if IS_37:
+# Calls of clearCell(0, 1) that bind, whichever way the instance and the
+# arguments come: each runs the body with them, which empties that one cell.
+CLEAR_CELL_CALLS = [
+    ("bound", lambda f, v: v.clearCell(0, 1)),
+    ("bound-keywords", lambda f, v: v.clearCell(row=0, column=1)),
+    ("bound-keywords-reversed", lambda f, v: v.clearCell(column=1, row=0)),
+    ("bound-mixed", lambda f, v: v.clearCell(0, column=1)),
+    ("bound-empty-keywords", lambda f, v: v.clearCell(0, 1, **{})),
+    ("function", lambda f, v: f(v, 0, 1)),
+    ("function-all-keywords", lambda f, v: f(self=v, row=0, column=1)),
+    ("function-keywords-not-interned", lambda f, v: f(v, **{fresh("row"): 0, fresh("column"): 1})),
+    ("function-keywords-of-a-str-subclass", lambda f, v: f(v, **{Key("row"): 0, Key("column"): 1})),
+    ("classic", lambda f, v: classic_call(f, v, 0, 1)),
+    ("classic-all-keywords", lambda f, v: classic_call(f, self=v, row=0, column=1)),
+    ("classic-keywords-not-interned", lambda f, v: classic_call(f, v, 0, **{fresh("column"): 1})),
+]
+
+
+@pytest.mark.parametrize("call", [c for _, c in CLEAR_CELL_CALLS],
+                         ids=[i for i, _ in CLEAR_CELL_CALLS])
+def test_bound_arguments_reach_the_body(cl, instances, capsys, call):
+    v = instances[QCL]
+    assert call(cl.QCellLattice.clearCell, v) is None
+    assert state(v)[2] == [["a", ""], ["c", "d"]]
+    assert capsys.readouterr().out == ""
+
+
+# Calls of clearTable(), which takes only the instance; the last flag marks
+# those that pass the instance by keyword, which the 3.7 build refuses.
+CLEAR_TABLE_CALLS = [
+    ("bound", lambda f, v: v.clearTable(), False),
+    ("bound-empty-keywords", lambda f, v: v.clearTable(**{}), False),
+    ("function", lambda f, v: f(v), False),
+    ("function-empty-keywords", lambda f, v: f(v, **{}), False),
+    ("classic", lambda f, v: classic_call(f, v), False),
+    ("function-self-keyword", lambda f, v: f(self=v), True),
+    ("function-self-not-interned", lambda f, v: f(**{fresh("self"): v}), True),
+    ("function-self-of-a-str-subclass", lambda f, v: f(**{Key("self"): v}), True),
+    ("classic-self-keyword", lambda f, v: classic_call(f, self=v), True),
+]
+
+
+@pytest.mark.parametrize("call, by_keyword", [c[1:] for c in CLEAR_TABLE_CALLS],
+                         ids=[c[0] for c in CLEAR_TABLE_CALLS])
+def test_self_only_method_binds_its_instance(cl, instances, capsys, call, by_keyword):
+    v = instances[QCL]
+    before = state(v)
+    if PY37 and by_keyword:
         with pytest.raises(TypeError) as ei:
-            f(self=inst)
-        assert str(ei.value) == "setupSignals() takes no keyword arguments"
-        return
-    assert f(self=inst) is None
-    assert f(**{fresh("self"): inst}) is None
-    assert f(**{Key("self"): inst}) is None
-    assert type(f).__call__(f, self=inst) is None
+            call(cl.QCellLattice.clearTable, v)
+        assert str(ei.value) == "clearTable() takes no keyword arguments"
+        assert state(v) == before
+    else:
+        assert call(cl.QCellLattice.clearTable, v) is None
+        # every row went, the columns stayed
+        assert state(v)[2] == []
+        assert QTableView.model(v).columnCount() == 2
+    assert capsys.readouterr().out == ""
 
 
 # --------------------------------------------------------------------------
@@ -658,7 +695,7 @@ def test_defaults_assignment_warns_and_changes_only_the_report(
     f = _func(cl, cls_name, name)
     restore(f, "__defaults__")
     cats = _assign(f, "__defaults__", new)
-    assert cats == ([] if IS_37 else [RuntimeWarning])
+    assert cats == ([] if PY37 else [RuntimeWarning])
     assert f.__defaults__ == new
     with pytest.raises(TypeError) as ei:
         _call("function", f, name, call_args, {}, instances[cls_name])
@@ -669,12 +706,12 @@ def test_kwdefaults_assignment_warns_and_changes_only_the_report(cl, instances, 
     f = cl.QCellLattice.clearCell
     restore(f, "__kwdefaults__")
     cats = _assign(f, "__kwdefaults__", {"row": 1, "column": 2})
-    assert cats == ([] if IS_37 else [RuntimeWarning])
+    assert cats == ([] if PY37 else [RuntimeWarning])
     assert f.__kwdefaults__ == {"row": 1, "column": 2}
     with pytest.raises(TypeError) as ei:
         instances[QCL].clearCell()
     assert str(ei.value) == E3 % 1
-    assert _assign(f, "__kwdefaults__", None) == ([] if IS_37 else [RuntimeWarning])
+    assert _assign(f, "__kwdefaults__", None) == ([] if PY37 else [RuntimeWarning])
     assert f.__kwdefaults__ is None
 
 

@@ -16,8 +16,7 @@ import pytest
 import PyQt6.QtCore
 import PyQt6.QtGui
 import PyQt6.QtWidgets
-
-IS_37 = sys.version_info[:2] == (3, 7)
+from support import PY37, method_names
 
 QT_NAMES = [
     ("PyQt6.QtWidgets", "QTableView"),
@@ -36,19 +35,10 @@ QT_NAMES = [
 CLASS_NAMES = ["QCellLattice", "TableModel", "QCellLatticeLimitLines"]
 
 CLASSES = [
-    ("QCellLattice", PyQt6.QtWidgets.QTableView, [
-        "__init__", "clearCell", "clearTable", "getCellText", "getColumnCount",
-        "getHeaderText", "getRowCount", "getSelected", "hideHorizontalHeaders",
-        "initialize", "insertNewColumn", "insertNewColumns", "insertNewRow",
-        "insertNewRows", "isCellChecked", "setupSignals", "setCheckboxOnCell",
-        "setCheckboxStateOnCell", "setComboboxOnCell", "setHighlightTableDefault",
-        "setHighlightCell", "setHighlightRow", "setHighlightColumn", "setTextOnCell",
-        "setHorizontalHeaders", "setTable", "setTextAtIndex"]),
-    ("TableModel", PyQt6.QtCore.QAbstractTableModel, [
-        "__init__", "data", "rowCount", "columnCount"]),
-    ("QCellLatticeLimitLines", PyQt6.QtWidgets.QTableView, [
-        "__init__", "clearTable", "getListAllRows", "initialize", "insertNewRow",
-        "insertNewRowBlank", "setTextAtIndex"]),
+    ("QCellLattice", PyQt6.QtWidgets.QTableView, method_names("QCellLattice")),
+    ("TableModel", PyQt6.QtCore.QAbstractTableModel, method_names("TableModel")),
+    ("QCellLatticeLimitLines", PyQt6.QtWidgets.QTableView,
+     method_names("QCellLatticeLimitLines")),
 ]
 
 INTERPRETER_MSG = ("Interpreter change detected - this module can only be loaded "
@@ -72,10 +62,10 @@ def _run_ok(run_py, code, env=None):
     return r
 
 
-# Shared by the subprocess scripts.
+# Shared by the subprocess scripts, which run under this same interpreter.
 PRELUDE = """
 import sys, traceback
-IS_37 = sys.version_info[:2] == (3, 7)
+PY37 = %r
 
 def init_lines(exc):
     return [(f.lineno, f.filename) for f in traceback.extract_tb(exc.__traceback__)
@@ -85,7 +75,18 @@ def check_init_entry(exc, line):
     found = init_lines(exc)
     assert [l for l, _ in found] == [line], found
     assert found[0][1].startswith("cell_lattice."), found
-"""
+
+def check_module_works(m):
+    # A guarded method run on a wrong instance prints its error line: the
+    # classes, their binding and the guard are in place.
+    import contextlib, io
+    out = io.StringIO()
+    with contextlib.redirect_stdout(out):
+        result = m.QCellLattice.clearTable(42)
+    assert result is None, result
+    assert out.getvalue() == (
+        "ERROR: QCellLattice.clearTable(): 'int' object has no attribute 'model'\\n"), out.getvalue()
+""" % PY37
 
 
 # --------------------------------------------------------------------------
@@ -467,7 +468,7 @@ import PyQt6.QtCore as C
 del C.QModelIndex
 stand_in = types.ModuleType("PyQt6.QtCore.QModelIndex")
 sys.modules["PyQt6.QtCore.QModelIndex"] = stand_in
-if IS_37:
+if PY37:
     try:
         import cell_lattice
     except ImportError as e:
@@ -498,7 +499,7 @@ try:
         err = None
 finally:
     builtins.print = saved
-if IS_37:
+if PY37:
     # that build looks print up only when it first prints
     assert err is None, err
     assert cell_lattice.QCellLattice.__module__ == "cell_lattice"
@@ -542,7 +543,7 @@ def _subinterp_routes():
 def test_second_interpreter_is_refused(run_py, tmp_path, route):
     out = str(tmp_path / "subinterp.txt")
     probe = "OUT = %r\n%s" % (out, SUBINTERP_PROBE)
-    code = _script("""
+    code = PRELUDE + _script("""
 import os, sys
 import cell_lattice
 ROUTE = @ROUTE@
@@ -574,7 +575,7 @@ with open(@OUT@) as f:
 assert results == ["ImportError: " + @MSG@] * 2, results
 # the first interpreter keeps its module
 assert sys.modules["cell_lattice"] is cell_lattice
-assert cell_lattice.QCellLattice.setupSignals(None) is None
+check_module_works(cell_lattice)
 import importlib
 assert importlib.reload(cell_lattice) is cell_lattice
 print("OK")
@@ -603,7 +604,7 @@ needs_variant = pytest.mark.skipif(
 
 def _expected_warning():
     running = "%d.%d" % sys.version_info[:2]
-    if IS_37:
+    if PY37:
         text = ("compiletime version %s of module 'cell_lattice' does not match "
                 "runtime version %s" % (VARIANT_VERSION, running))
     else:
@@ -625,7 +626,7 @@ mine = [w for w in rec if "cell_lattice" in str(w.message)]
 assert [(w.category, str(w.message)) for w in mine] == [(RuntimeWarning, @TEXT@)], \\
     [(w.category, str(w.message)) for w in rec]
 # the module works
-assert cell_lattice.QCellLattice.setupSignals(None) is None
+check_module_works(cell_lattice)
 assert cell_lattice.__test__ == {}
 # a later import gets the same module and does not warn again
 del sys.modules["cell_lattice"]
@@ -662,6 +663,6 @@ with warnings.catch_warnings(record=True) as rec:
 mine = [(w.category, str(w.message)) for w in rec if "cell_lattice" in str(w.message)]
 assert mine == [(RuntimeWarning, @TEXT@)], mine
 assert cell_lattice.QCellLattice.__bases__ == (PyQt6.QtWidgets.QTableView,)
-assert cell_lattice.QCellLattice.setupSignals(None) is None
+check_module_works(cell_lattice)
 print("OK")
 """, DIR=VARIANT_DIR, TEXT=_expected_warning()))

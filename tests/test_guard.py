@@ -7,24 +7,9 @@ import sys
 import traceback
 
 import pytest
-from support import Proxy, result_of
-
-PY37 = sys.version_info[:2] == (3, 7)
-
-# Entries that the module adds carry the file name "cell_lattice" plus an
-# extension; the interpreter's own frames (this file) never match.
-_ENTRY_FILE = re.compile(r"cell_lattice\.\w+\Z")
-
-
-def entries(exc):
-    """(function name, line) of the module's traceback entries, outermost first."""
-    return [(f.name, f.lineno)
-            for f in traceback.extract_tb(exc.__traceback__)
-            if _ENTRY_FILE.match(f.filename)]
-
-
-def q(method):
-    return "cell_lattice.QCellLattice." + method
+from PyQt6.QtGui import QStandardItemModel
+from PyQt6.QtWidgets import QTableView
+from support import PY37, Proxy, RaisingTruth, cells, entry, fill, module_entries, result_of
 
 
 class Raising(object):
@@ -93,10 +78,10 @@ def test_failing_print_reaches_caller_with_entries(cl, monkeypatch, method,
         getattr(cl.QCellLattice, method)(42, *args)
     monkeypatch.undo()
     err = info.value
-    assert entries(err) == [(q(method), pline)]
+    assert module_entries(err) == [entry(method, pline)]
     caught = err.__context__
     assert isinstance(caught, AttributeError)
-    assert entries(caught) == [(q(method), step)]
+    assert module_entries(caught) == [entry(method, step)]
 
 
 def test_printed_traceback_shows_the_entries(cl, monkeypatch):
@@ -114,36 +99,94 @@ def test_printed_traceback_shows_the_entries(cl, monkeypatch):
     assert "AttributeError: 'int' object has no attribute 'model'" in text
 
 
-# What the model raises -> what follows the prefix in the error line.
+# What the body raised -> what follows the prefix in the error line: the
+# exception's first argument when that is text, else the exception's own text.
 REASONS = [
     (lambda: ValueError("plain reason"), "plain reason"),
-    (lambda: ValueError("first", "second"), "first"),
+    (lambda: LookupError("first", "second"), "first"),
     (lambda: KeyError("key"), "key"),          # the argument, not str() = "'key'"
-    (lambda: ValueError(), ""),                # no arguments: str(ex)
+    (lambda: KeyError(3), "3"),
+    (lambda: RuntimeError(), ""),              # no arguments: str(ex)
     (lambda: ValueError(5), "5"),              # not text: str(ex)
     (lambda: ValueError(3, "x"), "(3, 'x')"),
     (lambda: OSError(2, "No such file"), "[Errno 2] No such file"),
     (lambda: LookupError(None), "None"),
 ]
+REASON_IDS = [repr(m()) for m, _ in REASONS]
 
 
-@pytest.mark.parametrize("make,reason", REASONS,
-                         ids=[repr(m()) for m, _ in REASONS])
-@pytest.mark.parametrize("method,prefix", [
-    ("getRowCount", "ERROR: QCellLattice.getRowCount(): "),
-    ("clearTable", "ERROR: QCellLattice.clearTable(): "),
-])
-def test_error_line_reason(view, capsys, make, reason, method, prefix):
+class WriteRaises(QStandardItemModel):
+    """A one-row limit-lines model that refuses every write by raising `exc`."""
+
+    def __init__(self, exc):
+        QStandardItemModel.__init__(self, 1, 7)
+        self.exc = exc
+
+    def setData(self, *args):
+        raise self.exc
+
+
+# Ways to make a guarded method's body raise a given exception, at different
+# steps: each gives the call and what it must leave unchanged, read through Qt.
+def _model_raises(method):
+    def arrange(cl, qtbot, exc):
+        v = cl.QCellLattice()
+        qtbot.addWidget(v)
+        fill(v, 2, 2)
+        shown = QTableView.model(v)
+        v.model = Raising(exc)
+        return (lambda: getattr(v, method)()), lambda: cells(shown)
+    return arrange
+
+
+def _truth_test_raises(cl, qtbot, exc):
+    v = cl.QCellLattice()
+    qtbot.addWidget(v)
+    fill(v, 1, 1)
+    v.setCheckboxOnCell(0, 0)
+    v.setCheckboxStateOnCell(0, 0, True)
+
+    def read():
+        item = v.model.item(0, 0)
+        return item.checkState(), item.text()
+    return (lambda: v.setCheckboxStateOnCell(0, 0, RaisingTruth(exc))), read
+
+
+def _write_raises(cl, qtbot, exc):
+    v = cl.QCellLatticeLimitLines()
+    qtbot.addWidget(v)
+    v.model = WriteRaises(exc)
+    return (lambda: v.setTextAtIndex(0, 0, "v")), lambda: cells(v.model)
+
+
+REASON_ROUTES = {
+    "QCellLattice.getRowCount": _model_raises("getRowCount"),
+    "QCellLattice.clearTable": _model_raises("clearTable"),
+    "QCellLattice.setCheckboxStateOnCell": _truth_test_raises,
+    "QCellLatticeLimitLines.setTextAtIndex": _write_raises,
+}
+
+
+@pytest.mark.parametrize("make,reason", REASONS, ids=REASON_IDS)
+@pytest.mark.parametrize("method", sorted(REASON_ROUTES))
+def test_error_line_reason(cl, qtbot, capsys, method, make, reason):
+    call, read = REASON_ROUTES[method](cl, qtbot, make())
+    capsys.readouterr()
+    before = read()
+    assert call() is None
+    assert capsys.readouterr().out == "ERROR: %s(): %s\n" % (method, reason)
+    assert read() == before
+
+
+@pytest.mark.parametrize("make", [m for m, _ in REASONS], ids=REASON_IDS)
+def test_fixed_line_ignores_the_exception(view, capsys, make):
+    fill(view, 1, 1)
+    shown = QTableView.model(view)
+    capsys.readouterr()
     view.model = Raising(make())
-    assert getattr(view, method)() is None
-    assert capsys.readouterr().out == prefix + reason + "\n"
-
-
-def test_fixed_line_ignores_the_exception(view, capsys):
-    for exc in (ValueError(), ValueError(7), KeyError("k")):
-        view.model = Raising(exc)
-        assert view.setTextAtIndex(0, 0, "x") is None
-        assert capsys.readouterr().out == "ERROR: QCellLattice.setTextAtIndex()\n"
+    assert view.setTextAtIndex(0, 0, "x") is None
+    assert capsys.readouterr().out == "ERROR: QCellLattice.setTextAtIndex()\n"
+    assert cells(shown) == [["r0c0"]]
 
 
 class Custom(BaseException):
@@ -165,7 +208,7 @@ def test_non_exception_passes_unprinted(view, capsys, exc_type, method, args,
     with pytest.raises(exc_type) as info:
         getattr(view, method)(*args)
     assert capsys.readouterr().out == ""
-    assert entries(info.value) == [(q(method), line)]
+    assert module_entries(info.value) == [entry(method, line)]
 
 
 def test_keyboard_interrupt_after_earlier_passes_keeps_them(cl, qtbot, capsys):
@@ -184,7 +227,7 @@ def test_keyboard_interrupt_after_earlier_passes_keeps_them(cl, qtbot, capsys):
         v.insertNewRows(5)
     assert capsys.readouterr().out == ""
     assert v.model.rowCount() == 2
-    assert entries(info.value) == [(q("insertNewRows"), 109)]
+    assert module_entries(info.value) == [entry("insertNewRows", 109)]
 
 
 def test_entries_of_each_method_passed_through(view, capsys):
@@ -192,13 +235,13 @@ def test_entries_of_each_method_passed_through(view, capsys):
     view.model = Proxy(real, rowCount=KeyboardInterrupt())
     with pytest.raises(KeyboardInterrupt) as info:
         view.insertNewRow()
-    assert entries(info.value) == [(q("insertNewRow"), 100),
-                                   (q("getRowCount"), 51)]
+    assert module_entries(info.value) == [entry("insertNewRow", 100),
+                                   entry("getRowCount", 51)]
     view.model = Proxy(real, columnCount=SystemExit())
     with pytest.raises(SystemExit) as info:
         view.insertNewColumns(4)
-    assert entries(info.value) == [(q("insertNewColumns"), 91),
-                                   (q("getColumnCount"), 41)]
+    assert module_entries(info.value) == [entry("insertNewColumns", 91),
+                                   entry("getColumnCount", 41)]
     assert capsys.readouterr().out == ""
     assert real.rowCount() == 0 and real.columnCount() == 0
 
@@ -214,7 +257,7 @@ def test_entries_repeat_and_hold_no_caller(view, cl):
         with pytest.raises(TypeError) as info:
             call_from_here()
         tb = info.value.__traceback__
-        assert entries(info.value) == [(q("getHeaderText"), 47)]
+        assert module_entries(info.value) == [entry("getHeaderText", 47)]
         last = tb
         while last.tb_next is not None:
             last = last.tb_next
@@ -224,7 +267,7 @@ def test_entries_repeat_and_hold_no_caller(view, cl):
     assert [t.tb_lineno for t in seen] == [47, 47, 47]
     with pytest.raises(AttributeError) as info:
         cl.QCellLattice.getHeaderText(42, 0)
-    assert entries(info.value) == [(q("getHeaderText"), 47)]
+    assert module_entries(info.value) == [entry("getHeaderText", 47)]
 
 
 def test_entries_through_construction(cl, capsys):
@@ -234,7 +277,7 @@ def test_entries_through_construction(cl, capsys):
 
     with pytest.raises(KeyboardInterrupt) as info:
         Interrupted()
-    assert entries(info.value) == [(q("__init__"), 14), (q("initialize"), 75)]
+    assert module_entries(info.value) == [entry("__init__", 14), entry("initialize", 75)]
     assert capsys.readouterr().out == ""
 
 
@@ -248,10 +291,10 @@ def test_construction_fails_only_when_initialize_handler_fails(cl,
     with pytest.raises(OSError) as info:
         Failing()
     monkeypatch.undo()
-    assert entries(info.value) == [(q("__init__"), 14), (q("initialize"), 78)]
+    assert module_entries(info.value) == [entry("__init__", 14), entry("initialize", 78)]
     caught = info.value.__context__
     assert isinstance(caught, ValueError)
-    assert entries(caught) == [(q("initialize"), 75)]
+    assert module_entries(caught) == [entry("initialize", 75)]
 
 
 def _raise_in_init_step(step, cl, monkeypatch):
@@ -290,64 +333,24 @@ def test_constructor_failure_entry_at_failing_step(cl, monkeypatch, capsys,
         _raise_in_init_step(step, cl, monkeypatch)
     if message is not None:
         assert str(info.value) == message
-    assert entries(info.value) == [(q("__init__"), step)]
+    assert module_entries(info.value) == [entry("__init__", step)]
     assert capsys.readouterr().out == ""
 
 
 def test_init_with_wrong_self_fails_in_super(cl):
     with pytest.raises(TypeError) as info:
         cl.QCellLattice.__init__(42)
-    assert entries(info.value) == [(q("__init__"), 10)]
+    assert module_entries(info.value) == [entry("__init__", 10)]
 
 
 def test_get_header_text_failures_reach_caller(view, cl, monkeypatch, capsys):
     with pytest.raises(TypeError) as info:
         view.getHeaderText("one")
-    assert entries(info.value) == [(q("getHeaderText"), 47)]
+    assert module_entries(info.value) == [entry("getHeaderText", 47)]
     monkeypatch.delattr(cl, "Qt")
     with pytest.raises(NameError, match="name 'Qt' is not defined") as info:
         view.getHeaderText(0)
-    assert entries(info.value) == [(q("getHeaderText"), 47)]
-    assert capsys.readouterr().out == ""
-
-
-# Argument binding happens before the guard: the error is raised, unprinted,
-# with one entry at the method's def line.
-BINDING = [
-    ("clearCell", (1,), {}, 16,
-     "clearCell() takes exactly 3 positional arguments (2 given)"),
-    ("insertNewRows", (), {}, 105,
-     "insertNewRows() takes exactly 2 positional arguments (1 given)"),
-    ("setTextAtIndex", (0, 0), {"text": "a", "colour": 1}, 243,
-     "setTextAtIndex() got an unexpected keyword argument 'colour'"),
-    ("insertNewColumns", (1,), {"column_count": 2}, 87,
-     "insertNewColumns() got multiple values for keyword argument 'column_count'"),
-    ("getHeaderText", (), {}, 46,
-     "getHeaderText() takes exactly 2 positional arguments (1 given)"),
-]
-
-
-@pytest.mark.parametrize("method,args,kwargs,line,message", BINDING,
-                         ids=[b[0] for b in BINDING])
-def test_binding_error_is_not_caught_by_the_guard(view, capsys, method, args,
-                                                  kwargs, line, message):
-    with pytest.raises(TypeError) as info:
-        getattr(view, method)(*args, **kwargs)
-    assert str(info.value) == message
-    assert entries(info.value) == [(q(method), line)]
-    assert capsys.readouterr().out == ""
-
-
-def test_binding_error_of_a_self_only_method(view, capsys):
-    with pytest.raises(TypeError) as info:
-        view.clearTable(1)
-    if PY37:
-        assert str(info.value) == "clearTable() takes exactly one argument (2 given)"
-        assert entries(info.value) == []
-    else:
-        assert str(info.value) == (
-            "clearTable() takes exactly 1 positional argument (2 given)")
-        assert entries(info.value) == [(q("clearTable"), 24)]
+    assert module_entries(info.value) == [entry("getHeaderText", 47)]
     assert capsys.readouterr().out == ""
 
 
@@ -399,16 +402,22 @@ def test_caught_exception_is_handled_while_printing(view, monkeypatch):
     monkeypatch.undo()
     assert "".join(t for t, _ in seen) == "ERROR: QCellLattice.clearTable(): seen\n"
     assert all(exc is raised for _, exc in seen)
-    assert entries(raised) == [(q("clearTable"), 26)]
+    assert module_entries(raised) == [entry("clearTable", 26)]
     assert sys.exc_info()[1] is None
 
 
-def test_stdout_none_prints_nothing(view, monkeypatch):
+def test_stdout_none_prints_nothing(view, monkeypatch, capsys):
+    fill(view, 2, 2)
+    shown = QTableView.model(view)
+    before = cells(shown)
     view.model = Raising(ValueError("nobody listens"))
     monkeypatch.setattr(sys, "stdout", None)
-    assert view.getRowCount() is None
-    assert view.clearTable() is None
-    assert view.setTextAtIndex(0, 0, "x") is None
+    results = [view.getRowCount(), view.clearTable(), view.setTextAtIndex(0, 0, "x")]
+    monkeypatch.undo()
+    assert results == [None, None, None]
+    # nothing went anywhere, and nothing changed
+    assert capsys.readouterr().out == ""
+    assert cells(shown) == before
 
 
 def test_replacing_print_after_a_line_does_not_divert(cl, view, monkeypatch,

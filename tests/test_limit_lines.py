@@ -1,11 +1,11 @@
 """QCellLatticeLimitLines: the seven-column limit-lines table."""
 import fractions
-import sys
 
 import pytest
 from PyQt6.QtCore import QObject, Qt
 from PyQt6.QtGui import QStandardItemModel
 from PyQt6.QtWidgets import QTableView, QWidget
+from support import cells, headers
 
 HEADERS = ["Xmin", "Xmax", "Ymin", "Ymax", "Label", "Color", "Equation"]
 DEFAULT_ROW = ["x", "x", "t", "t", "asdf", "255,0,0", ""]
@@ -24,17 +24,8 @@ def shown(view):
     return QTableView.model(view)
 
 
-def headers(model):
-    return [model.headerData(c, Qt.Orientation.Horizontal)
-            for c in range(model.columnCount())]
-
-
 def row_cells(model, row):
     return [model.index(row, c).data() for c in range(7)]
-
-
-def all_cells(model):
-    return [row_cells(model, r) for r in range(model.rowCount())]
 
 
 def float_error(value):
@@ -282,9 +273,9 @@ def test_methods_print_their_error_line_and_return_none(limits, capsys, call, li
 ], ids=["defaults", "all-positional", "label-only", "mixed", "keywords"])
 def test_insertNewRow_stores_values_or_defaults(limits, capsys, args, kwargs, expected):
     assert limits.insertNewRow(*args, **kwargs) is None
-    cells = row_cells(limits.model, 0)
-    assert cells == expected
-    assert [type(c) for c in cells] == [type(e) for e in expected]
+    row = row_cells(limits.model, 0)
+    assert row == expected
+    assert [type(c) for c in row] == [type(e) for e in expected]
     assert limits.model.rowCount() == 1
     assert capsys.readouterr().out == ""
 
@@ -300,7 +291,7 @@ def test_insertNewRow_writes_the_row_it_appends(limits, capsys):
     limits.insertNewRowBlank()
     for i in range(1, 4):
         limits.insertNewRow(i, i + 0.5, -i, 10 * i, "L%d" % i)
-    assert all_cells(limits.model) == [BLANK_ROW] + [
+    assert cells(limits.model) == [BLANK_ROW] + [
         [i, i + 0.5, -i, 10 * i, "L%d" % i, "255,0,0", ""] for i in range(1, 4)]
     assert capsys.readouterr().out == ""
 
@@ -401,7 +392,7 @@ def test_insertNewRowBlank_appends_an_empty_row(limits, capsys):
     limits.insertNewRow(1, 2, 3, 4, "a", "b", "c")
     assert limits.insertNewRowBlank() is None
     assert limits.insertNewRowBlank() is None
-    assert all_cells(limits.model) == [[1, 2, 3, 4, "a", "b", "c"], BLANK_ROW, BLANK_ROW]
+    assert cells(limits.model) == [[1, 2, 3, 4, "a", "b", "c"], BLANK_ROW, BLANK_ROW]
     assert limits.model.item(1, 0) is None
     assert capsys.readouterr().out == ""
 
@@ -445,9 +436,9 @@ def test_setTextAtIndex_stores_value_unchanged_and_overwrites(limits):
 def test_setTextAtIndex_outside_the_table_changes_nothing(limits, capsys, row, column):
     limits.insertNewRow(1, 2, 3, 4)
     limits.insertNewRowBlank()
-    before = all_cells(limits.model)
+    before = cells(limits.model)
     assert limits.setTextAtIndex(row, column, "new") is None
-    assert all_cells(limits.model) == before
+    assert cells(limits.model) == before
     assert (limits.model.rowCount(), limits.model.columnCount()) == (2, 7)
     assert capsys.readouterr().out == ""
 
@@ -460,27 +451,6 @@ def test_setTextAtIndex_with_a_non_integer_address_prints(limits, capsys, row, c
     assert limits.setTextAtIndex(row, column, "v") is None
     assert capsys.readouterr().out == WRITE + info.value.args[0] + "\n"
     assert row_cells(limits.model, 0) == BLANK_ROW
-
-
-class RaisingModel(QStandardItemModel):
-    def __init__(self, error):
-        QStandardItemModel.__init__(self, 1, 7)
-        self.error = error
-
-    def setData(self, *args):
-        raise self.error
-
-
-@pytest.mark.parametrize("error, reason", [
-    (ValueError("why"), "why"),
-    (ValueError(), ""),
-    (OSError(5, "disk"), "[Errno 5] disk"),
-    (KeyError(3), "3"),
-], ids=["text", "no-args", "errno", "int-arg"])
-def test_setTextAtIndex_error_line(limits, capsys, error, reason):
-    limits.model = RaisingModel(error)
-    assert limits.setTextAtIndex(0, 0, "v") is None
-    assert capsys.readouterr().out == WRITE + reason + "\n"
 
 
 # --- getListAllRows ----------------------------------------------------------
@@ -648,36 +618,3 @@ def test_rows_read_in_order_into_new_lists(limits, capsys):
     assert limits.getListAllRows() == expected
     assert limits.model.index(0, 0).data() == 1
     assert capsys.readouterr().out == ""
-
-
-# --- argument errors ---------------------------------------------------------
-
-ONE_ARG_37 = sys.version_info[:2] == (3, 7)
-
-
-@pytest.mark.parametrize("call, message", [
-    (lambda v: v.insertNewRow(1, 2, 3, 4, 5, 6, 7, 8),
-     "insertNewRow() takes at most 8 positional arguments (9 given)"),
-    (lambda v: v.insertNewRow(xmin=1),
-     "insertNewRow() got an unexpected keyword argument 'xmin'"),
-    (lambda v: v.insertNewRow(1, x_min=2),
-     "insertNewRow() got multiple values for keyword argument 'x_min'"),
-    (lambda v: v.setTextAtIndex(0, 0),
-     "setTextAtIndex() takes exactly 4 positional arguments (3 given)"),
-    (lambda v: v.setTextAtIndex(0, text="a", colum=1),
-     "setTextAtIndex() takes exactly 4 positional arguments (2 given)"),
-    (lambda v: v.getListAllRows(1),
-     "getListAllRows() takes exactly one argument (2 given)" if ONE_ARG_37 else
-     "getListAllRows() takes exactly 1 positional argument (2 given)"),
-    (lambda v: v.insertNewRowBlank(0),
-     "insertNewRowBlank() takes exactly one argument (2 given)" if ONE_ARG_37 else
-     "insertNewRowBlank() takes exactly 1 positional argument (2 given)"),
-], ids=["insertNewRow-too-many", "insertNewRow-unknown", "insertNewRow-twice",
-        "setTextAtIndex-too-few", "setTextAtIndex-missing-column",
-        "getListAllRows-extra", "insertNewRowBlank-extra"])
-def test_argument_errors_are_raised_unprinted(limits, capsys, call, message):
-    with pytest.raises(TypeError) as info:
-        call(limits)
-    assert str(info.value) == message
-    assert capsys.readouterr().out == ""
-    assert limits.model.rowCount() == 0

@@ -19,9 +19,7 @@ import pytest
 from PyQt6.QtCore import QCoreApplication, QEvent, QModelIndex, Qt
 from PyQt6.QtGui import QColor
 from PyQt6.QtWidgets import QTableView
-from support import Proxy, fill
-
-PY37 = sys.version_info < (3, 8)
+from support import PY37, Key, Proxy, classic_call, fill, fresh
 
 WARMUP = 50
 CALLS = 1000
@@ -91,15 +89,6 @@ class Unsized(object):
         raise TypeError("no length")
 
 
-class Key(str):
-    pass
-
-
-def fresh(text):
-    """An equal text that is not the interned parameter name."""
-    return "".join(list(text))
-
-
 ROW, COLUMN, TEXT = fresh("row"), fresh("column"), fresh("text")
 # More keywords than the binding keeps on its stack.
 MANY_KEYWORDS = {"k%d" % i: i for i in range(20)}
@@ -130,10 +119,6 @@ def entries_of(exc_type, fn, *args):
         assert any(name.startswith("cell_lattice.") for _, name, _ in entries), entries
         return entries, texts
     raise AssertionError("%r did not raise %s" % (fn, exc_type.__name__))
-
-
-def classic_call(f, *args, **kwargs):
-    return type(f).__call__(f, *args, **kwargs)
 
 
 def keyword_not_text(e, classic):

@@ -4,7 +4,7 @@ import json
 import pytest
 from PyQt6.QtCore import QAbstractTableModel, QModelIndex, Qt
 from PyQt6.QtWidgets import QTableView
-from support import Equals
+from support import Equals, entry, module_entries
 
 DISPLAY = Qt.ItemDataRole.DisplayRole
 OTHER_ROLES = [role for role in Qt.ItemDataRole if role != DISPLAY]
@@ -113,8 +113,9 @@ def test_role_is_compared_by_python_equality(cl, qapp, role, expected):
 
 def test_role_comparison_error_reaches_the_caller(cl, qapp):
     m = cl.TableModel([["v"]])
-    with pytest.raises(ZeroDivisionError, match="role compare"):
+    with pytest.raises(ZeroDivisionError, match="role compare") as info:
         m.data(Idx(0, 0), Equals(ZeroDivisionError("role compare")))
+    assert module_entries(info.value) == [entry("data", 256, "TableModel")]
 
 
 @pytest.mark.parametrize("rows, index, expected", [
@@ -153,20 +154,22 @@ def test_counts_use_the_first_row_only(cl, qapp):
     assert not m.index(2, 3).isValid()
 
 
-@pytest.mark.parametrize("rows, call, error", [
-    (None, lambda m: m.rowCount(QModelIndex()), TypeError),
-    (None, lambda m: m.columnCount(QModelIndex()), TypeError),
-    (None, lambda m: m.data(Idx(0, 0), DISPLAY), TypeError),
-    (42, lambda m: m.rowCount(QModelIndex()), TypeError),
-    ([5], lambda m: m.columnCount(QModelIndex()), TypeError),
-    ([5], lambda m: m.data(Idx(0, 0), DISPLAY), TypeError),
-    ({0: [1, 2]}, lambda m: m.data(Idx(1, 0), DISPLAY), KeyError),
+@pytest.mark.parametrize("rows, call, error, where", [
+    (None, lambda m: m.rowCount(QModelIndex()), TypeError, ("rowCount", 261)),
+    (None, lambda m: m.columnCount(QModelIndex()), TypeError, ("columnCount", 266)),
+    (None, lambda m: m.data(Idx(0, 0), DISPLAY), TypeError, ("data", 257)),
+    (42, lambda m: m.rowCount(QModelIndex()), TypeError, ("rowCount", 261)),
+    ([5], lambda m: m.columnCount(QModelIndex()), TypeError, ("columnCount", 266)),
+    ([5], lambda m: m.data(Idx(0, 0), DISPLAY), TypeError, ("data", 257)),
+    ({0: [1, 2]}, lambda m: m.data(Idx(1, 0), DISPLAY), KeyError, ("data", 257)),
 ], ids=["none-rows", "none-columns", "none-data", "int-rows",
         "unmeasurable-row", "unindexable-row", "dict-missing-key"])
-def test_rows_that_cannot_be_measured_or_indexed_raise(cl, qapp, rows, call, error):
+def test_rows_that_cannot_be_measured_or_indexed_raise(cl, qapp, rows, call, error, where):
     m = cl.TableModel(rows)
-    with pytest.raises(error):
+    with pytest.raises(error) as info:
         call(m)
+    assert module_entries(info.value) == [entry(where[0], where[1], "TableModel")]
+    assert m.tableData is rows
 
 
 def test_model_reads_the_callers_rows_afresh(cl, qapp):
@@ -182,39 +185,6 @@ def test_model_reads_the_callers_rows_afresh(cl, qapp):
     del rows[:]
     assert (m.rowCount(QModelIndex()), m.columnCount(QModelIndex())) == (0, 0)
     assert m.tableData is rows
-
-
-@pytest.mark.parametrize("call, message", [
-    (lambda cl, m: m.rowCount(),
-     "rowCount() takes exactly 2 positional arguments (1 given)"),
-    (lambda cl, m: m.columnCount(),
-     "columnCount() takes exactly 2 positional arguments (1 given)"),
-    (lambda cl, m: m.rowCount(parent=QModelIndex()),
-     "rowCount() takes exactly 2 positional arguments (1 given)"),
-    (lambda cl, m: m.columnCount(QModelIndex(), QModelIndex()),
-     "columnCount() takes exactly 2 positional arguments (3 given)"),
-    (lambda cl, m: m.data(QModelIndex()),
-     "data() takes exactly 3 positional arguments (2 given)"),
-    (lambda cl, m: m.data(QModelIndex(), rol=0),
-     "data() takes exactly 3 positional arguments (2 given)"),
-    (lambda cl, m: m.data(QModelIndex(), DISPLAY, index=QModelIndex()),
-     "data() got multiple values for keyword argument 'index'"),
-    (lambda cl, m: m.rowCount(QModelIndex(), parent=None),
-     "rowCount() got an unexpected keyword argument 'parent'"),
-    (lambda cl, m: cl.TableModel(),
-     "__init__() takes exactly 2 positional arguments (1 given)"),
-    (lambda cl, m: cl.TableModel([], rows=[]),
-     "__init__() got an unexpected keyword argument 'rows'"),
-], ids=["rowCount-none", "columnCount-none", "rowCount-wrong-keyword",
-        "columnCount-too-many", "data-no-role", "data-misspelt-role",
-        "data-index-twice", "rowCount-extra-keyword", "init-no-rows",
-        "init-extra-keyword"])
-def test_argument_errors(cl, qapp, capsys, call, message):
-    m = cl.TableModel([[1]])
-    with pytest.raises(TypeError) as info:
-        call(cl, m)
-    assert str(info.value) == message
-    assert capsys.readouterr().out == ""
 
 
 def test_keyword_arguments_bind_by_name(cl, qapp):
@@ -339,18 +309,6 @@ def test_setTable_uses_module_TableModel_at_call_time(cl, view, capsys, monkeypa
     assert Counting.made == 1
     assert type(view.model) is Counting
     assert QTableView.model(view) is view.model
-
-
-def test_setTable_argument_errors_are_raised_unprinted(cl, view, capsys):
-    before = view.model
-    with pytest.raises(TypeError) as info:
-        view.setTable()
-    assert str(info.value) == "setTable() takes exactly 2 positional arguments (1 given)"
-    with pytest.raises(TypeError) as info:
-        view.setTable([[1]], rows=[[2]])
-    assert str(info.value) == "setTable() got an unexpected keyword argument 'rows'"
-    assert capsys.readouterr().out == ""
-    assert view.model is before
 
 
 # --- painting, with Qt calling the model (subprocess: an abort must not

@@ -3,14 +3,12 @@
 Everything a method did is read back through Qt: the item in the view's
 model, and the index widget the view holds over a cell.
 """
-import os
-import traceback
 import types
 
 import pytest
 from PyQt6.QtCore import Qt
 from PyQt6.QtWidgets import QComboBox, QLineEdit
-from support import Equals, fill
+from support import Equals, RaisingTruth, entry, fill, module_entries, shape, widget_at
 
 CHECKBOX_PREFIX = "ERROR: QCellLattice.setCheckboxOnCell(): "
 STATE_PREFIX = "ERROR: QCellLattice.setCheckboxStateOnCell(): "
@@ -23,14 +21,6 @@ Unchecked = Qt.CheckState.Unchecked
 
 
 # ---------------------------------------------------------------- helpers
-
-def shape(view):
-    return view.model.rowCount(), view.model.columnCount()
-
-
-def widget_at(view, row, column):
-    return view.indexWidget(view.model.index(row, column))
-
 
 def combo_texts(combo):
     return [combo.itemText(i) for i in range(combo.count())]
@@ -48,13 +38,6 @@ def cell_state(view, row, column):
     elif widget is not None:
         widget_state = type(widget).__name__
     return item_state, widget_state
-
-
-def module_entries(excinfo):
-    """(function, line) of the traceback entries the extension added."""
-    return [(f.name, f.lineno)
-            for f in traceback.extract_tb(excinfo.value.__traceback__)
-            if os.path.basename(f.filename).startswith("cell_lattice")]
 
 
 def printed(capsys):
@@ -202,7 +185,7 @@ def test_set_checkbox_from_every_kind_of_cell(view, start, capsys):
     # an index widget over the cell is not touched
     assert cell_state(view, 0, 0)[1] == before_widget
     assert view.getCellText(0, 0) == ("p" if start in COMBO_KINDS else "")
-    assert shape(view) == (2, 2)
+    assert shape(view.model) == (2, 2)
     assert view.model.item(1, 1).text() == "keep"
     assert printed(capsys) == ""
 
@@ -216,7 +199,7 @@ def test_set_checkbox_from_every_kind_of_cell(view, start, capsys):
 def test_set_checkbox_beyond_the_table_grows_it(view, row, column, grown, new_cell, capsys):
     fill(view, 2, 2)
     view.setCheckboxOnCell(row, column)
-    assert shape(view) == grown
+    assert shape(view.model) == grown
     assert view.model.item(row, column).isCheckable()
     assert view.isCellChecked(row, column) is False
     # the other cells the growth made hold no item
@@ -229,7 +212,7 @@ def test_set_checkbox_beyond_the_table_grows_it(view, row, column, grown, new_ce
 def test_set_checkbox_at_negative_address_changes_nothing(view, row, column, capsys):
     fill(view, 2, 2)
     assert view.setCheckboxOnCell(row, column) is None
-    assert shape(view) == (2, 2)
+    assert shape(view.model) == (2, 2)
     assert all(view.isCellChecked(r, c) is None for r in range(2) for c in range(2))
     assert printed(capsys) == ""
 
@@ -290,37 +273,10 @@ def test_set_checkbox_state_acts_only_on_check_box_cells(view, start, is_checked
 def test_set_checkbox_state_outside_the_table_changes_nothing(view, row, column, capsys):
     fill(view, 2, 2)
     assert view.setCheckboxStateOnCell(row, column, True) is None
-    assert shape(view) == (2, 2)
+    assert shape(view.model) == (2, 2)
     assert [view.getCellText(r, c) for r in range(2) for c in range(2)] == \
         ["r0c0", "r0c1", "r1c0", "r1c1"]
     assert printed(capsys) == ""
-
-
-class _RaisingTruth(object):
-    def __init__(self, exc):
-        self.exc = exc
-
-    def __bool__(self):
-        raise self.exc
-
-
-@pytest.mark.parametrize("exc, reason", [
-    (RuntimeError("no truth"), "no truth"),
-    (LookupError("first", "second"), "first"),
-    # without a text reason the line falls back to the exception's own text
-    (RuntimeError(), ""),
-    (ValueError(7), "7"),
-    (OSError(2, "gone"), str(OSError(2, "gone"))),
-])
-def test_set_checkbox_state_truth_test_failure_prints_error_line(view, exc, reason, capsys):
-    fill(view, 1, 1)
-    view.setCheckboxOnCell(0, 0)
-    view.setCheckboxStateOnCell(0, 0, True)
-    capsys.readouterr()
-    assert view.setCheckboxStateOnCell(0, 0, _RaisingTruth(exc)) is None
-    assert printed(capsys) == STATE_PREFIX + reason + "\n"
-    item = view.model.item(0, 0)
-    assert (item.checkState(), item.text()) == (Checked, "Enabled")
 
 
 def test_set_checkbox_state_lets_keyboard_interrupt_through(view, capsys):
@@ -328,8 +284,8 @@ def test_set_checkbox_state_lets_keyboard_interrupt_through(view, capsys):
     view.setCheckboxOnCell(0, 0)
     capsys.readouterr()
     with pytest.raises(KeyboardInterrupt) as excinfo:
-        view.setCheckboxStateOnCell(0, 0, _RaisingTruth(KeyboardInterrupt()))
-    assert module_entries(excinfo) == [("cell_lattice.QCellLattice.setCheckboxStateOnCell", 147)]
+        view.setCheckboxStateOnCell(0, 0, RaisingTruth(KeyboardInterrupt()))
+    assert module_entries(excinfo.value) == [entry("setCheckboxStateOnCell", 147)]
     assert printed(capsys) == ""
     assert view.model.item(0, 0).checkState() == Unchecked
 
@@ -465,7 +421,7 @@ def test_set_text_on_cell_without_combo_box_writes_nothing(view, row, column, te
     view.setTextAtIndex(0, 0, "old")
     view.setCheckboxOnCell(0, 1)
     assert view.setTextOnCell(row, column, text) is None
-    assert shape(view) == (2, 2)
+    assert shape(view.model) == (2, 2)
     assert view.getCellText(0, 0) == "old"
     assert view.model.item(1, 0) is None
     assert view.getCellText(0, 1) == ""
@@ -479,20 +435,20 @@ def test_set_text_on_cell_with_non_text_on_combo_box_raises(view):
     view.setComboboxOnCell(0, 0, ["a", "5"])
     with pytest.raises(TypeError) as excinfo:
         view.setTextOnCell(0, 0, 5)
-    assert module_entries(excinfo) == [("cell_lattice.QCellLattice.setTextOnCell", 218)]
+    assert module_entries(excinfo.value) == [entry("setTextOnCell", 218)]
     assert view.getCellText(0, 0) == "a"
 
 
-@pytest.mark.parametrize("call, entry", [
-    (lambda v: v.getCellText("0", 0), ("cell_lattice.QCellLattice.getCellText", 32)),
-    (lambda v: v.getCellText(0, None), ("cell_lattice.QCellLattice.getCellText", 32)),
-    (lambda v: v.setTextOnCell(0, "0", "a"), ("cell_lattice.QCellLattice.setTextOnCell", 215)),
+@pytest.mark.parametrize("call, where", [
+    (lambda v: v.getCellText("0", 0), entry("getCellText", 32)),
+    (lambda v: v.getCellText(0, None), entry("getCellText", 32)),
+    (lambda v: v.setTextOnCell(0, "0", "a"), entry("setTextOnCell", 215)),
 ], ids=["text-row", "none-column", "set-text-on-cell"])
-def test_unguarded_methods_raise_on_bad_address(view, call, entry, capsys):
+def test_unguarded_methods_raise_on_bad_address(view, call, where, capsys):
     fill(view, 1, 1)
     with pytest.raises(TypeError) as excinfo:
         call(view)
-    assert module_entries(excinfo) == [entry]
+    assert module_entries(excinfo.value) == [where]
     assert printed(capsys) == ""
 
 
@@ -513,7 +469,7 @@ def test_guarded_methods_print_on_bad_address(view, call, prefix, capsys):
     out = printed(capsys)
     assert out.startswith(prefix) and len(out) > len(prefix) + 1
     assert out.count("ERROR: ") == 1
-    assert cell_state(view, 0, 0) == before and shape(view) == (1, 1)
+    assert cell_state(view, 0, 0) == before and shape(view.model) == (1, 1)
 
 
 @pytest.mark.parametrize("call, line", [
@@ -573,10 +529,10 @@ def test_another_class_bound_as_combo_box_is_used_as_one(view, cl, monkeypatch):
     monkeypatch.setattr(cl, "QComboBox", QLineEdit)
     with pytest.raises(AttributeError) as excinfo:
         view.getCellText(0, 0)
-    assert module_entries(excinfo) == [("cell_lattice.QCellLattice.getCellText", 35)]
+    assert module_entries(excinfo.value) == [entry("getCellText", 35)]
     with pytest.raises(AttributeError) as excinfo:
         view.setTextOnCell(0, 0, "x")
-    assert module_entries(excinfo) == [("cell_lattice.QCellLattice.setTextOnCell", 218)]
+    assert module_entries(excinfo.value) == [entry("setTextOnCell", 218)]
 
 
 class _RefusingMeta(type):
@@ -589,8 +545,8 @@ def test_failing_instance_check_reaches_the_caller(view, cl, monkeypatch, capsys
     monkeypatch.setattr(cl, "QComboBox", _RefusingMeta("Refusing", (object,), {}))
     with pytest.raises(LookupError) as excinfo:
         view.getCellText(0, 0)
-    assert module_entries(excinfo) == [("cell_lattice.QCellLattice.getCellText", 34)]
+    assert module_entries(excinfo.value) == [entry("getCellText", 34)]
     with pytest.raises(LookupError) as excinfo:
         view.setTextOnCell(0, 0, "x")
-    assert module_entries(excinfo) == [("cell_lattice.QCellLattice.setTextOnCell", 217)]
+    assert module_entries(excinfo.value) == [entry("setTextOnCell", 217)]
     assert printed(capsys) == ""

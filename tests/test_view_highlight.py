@@ -3,14 +3,11 @@
 Backgrounds are read back from the model's items (brush colour and style),
 combo-box highlights from the combo box's style sheet.
 """
-import os
-import traceback
-
 import pytest
 from PyQt6.QtCore import Qt
 from PyQt6.QtGui import QBrush, QColor
 from PyQt6.QtWidgets import QComboBox
-from support import fill
+from support import entry, fill, module_entries, widget_at
 
 SOLID = Qt.BrushStyle.SolidPattern
 PLAIN = (Qt.BrushStyle.NoBrush, (0, 0, 0, 255))
@@ -48,21 +45,6 @@ def painted_with(view, cells, rgba):
     for key in cells:
         expected[key] = (SOLID, rgba)
     return expected
-
-
-def widget_at(view, row, column):
-    return view.indexWidget(view.model.index(row, column))
-
-
-def module_entries(excinfo):
-    """(function, line) of the traceback entries the extension added."""
-    return [(f.name, f.lineno)
-            for f in traceback.extract_tb(excinfo.value.__traceback__)
-            if os.path.basename(f.filename).startswith("cell_lattice")]
-
-
-def entry(method, line):
-    return ("cell_lattice.QCellLattice." + method, line)
 
 
 class IndexLike(object):
@@ -220,7 +202,7 @@ def test_negative_address_is_not_counted_from_the_end(grid, row, column):
     with pytest.raises(AttributeError) as excinfo:
         grid.setHighlightCell(row, column)
     assert str(excinfo.value) == NO_ITEM
-    assert module_entries(excinfo) == [entry("setHighlightCell", 189)]
+    assert module_entries(excinfo.value) == [entry("setHighlightCell", 189)]
     assert paints(grid) == before
 
 
@@ -233,7 +215,7 @@ def test_highlight_cell_column_that_is_not_an_int(grid, column, error, line):
     before = paints(grid)
     with pytest.raises(error) as excinfo:
         grid.setHighlightCell(0, column)
-    assert module_entries(excinfo) == [entry("setHighlightCell", line)]
+    assert module_entries(excinfo.value) == [entry("setHighlightCell", line)]
     assert paints(grid) == before
 
 
@@ -244,7 +226,7 @@ def test_highlight_cell_without_item_fails_at_set_background(logged):
     with pytest.raises(AttributeError) as excinfo:
         logged.setHighlightCell(1, 0)
     assert str(excinfo.value) == NO_ITEM
-    assert module_entries(excinfo) == [entry("setHighlightCell", 189)]
+    assert module_entries(excinfo.value) == [entry("setHighlightCell", 189)]
     assert paints(logged) == before
     assert logged.model.item(1, 0) is None
 
@@ -261,7 +243,7 @@ def test_highlight_cell_colour_failures(grid, color, error, line, on_combo):
     before = paints(grid)
     with pytest.raises(error) as excinfo:
         grid.setHighlightCell(0, 0 if on_combo else 1, color)
-    assert module_entries(excinfo) == [entry("setHighlightCell", line)]
+    assert module_entries(excinfo.value) == [entry("setHighlightCell", line)]
     assert widget_at(grid, 0, 0).styleSheet() == ""
     assert paints(grid) == before
 
@@ -350,7 +332,7 @@ def test_failing_cell_stops_row_and_column(logged, method, index, done, outer):
     with pytest.raises(AttributeError) as excinfo:
         getattr(logged, method)(index)
     assert str(excinfo.value) == NO_ITEM
-    assert module_entries(excinfo) == [outer, entry("setHighlightCell", 189)]
+    assert module_entries(excinfo.value) == [outer, entry("setHighlightCell", 189)]
     assert paints(logged) == painted_with(logged, done, DEFAULT_RGBA)
 
 
@@ -359,7 +341,7 @@ def test_row_and_column_negative_index_reaches_the_cells(grid, method, index):
     with pytest.raises(AttributeError) as excinfo:
         getattr(grid, method)(index)
     outer = entry(method, 195 if method == "setHighlightRow" else 201)
-    assert module_entries(excinfo) == [outer, entry("setHighlightCell", 189)]
+    assert module_entries(excinfo.value) == [outer, entry("setHighlightCell", 189)]
     assert paints(grid) == painted_with(grid, [], None)
 
 
@@ -408,7 +390,7 @@ def test_table_default_stops_at_a_cell_without_item(view):
         view.setTextAtIndex(r, c, "v")
     with pytest.raises(AttributeError) as excinfo:
         view.setHighlightTableDefault()
-    assert module_entries(excinfo) == [entry("setHighlightTableDefault", 174),
+    assert module_entries(excinfo.value) == [entry("setHighlightTableDefault", 174),
                                        entry("setHighlightRow", 195),
                                        entry("setHighlightCell", 189)]
     assert paints(view) == painted_with(view, [(0, 0), (0, 1), (1, 0)], TABLE_RGBA)
@@ -428,17 +410,20 @@ def test_counts_lost_after_set_table_raise_type_error(view, call, line, out, cap
     capsys.readouterr()
     with pytest.raises(TypeError) as excinfo:
         call(view)
-    assert module_entries(excinfo) == [line]
+    assert module_entries(excinfo.value) == [line]
     assert capsys.readouterr().out == out
 
 
-def test_row_type_is_tested_before_the_counts_after_set_table(view, capsys):
-    fill(view, 2, 2)
-    view.setTable([[1, 2], [3, 4]])
+def test_row_type_is_tested_before_the_counts_after_set_table(logged, capsys):
+    fill(logged, 2, 2)
+    logged.setTable([[1, 2], [3, 4]])
     capsys.readouterr()
-    assert view.setHighlightCell("0", 0) is None
-    assert view.setHighlightRow(None) is None
-    assert view.setHighlightColumn(0.5) is None
+    del logged.log[:]
+    assert logged.setHighlightCell("0", 0) is None
+    assert logged.setHighlightRow(None) is None
+    assert logged.setHighlightColumn(0.5) is None
+    # no count was asked for, so none of them printed its error line
+    assert logged.log == [("cell", "0", 0)]
     assert capsys.readouterr().out == ""
 
 

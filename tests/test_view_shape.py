@@ -8,11 +8,7 @@ from PyQt6 import sip
 from PyQt6.QtCore import QItemSelectionModel, Qt
 from PyQt6.QtGui import QBrush, QColor, QStandardItem, QStandardItemModel
 from PyQt6.QtWidgets import QComboBox, QTableView, QWidget
-from support import Proxy, result_of
-
-
-def shape(model):
-    return model.rowCount(), model.columnCount()
+from support import Proxy, header, result_of, shape
 
 
 def texts(model):
@@ -20,10 +16,6 @@ def texts(model):
     return [[None if model.item(r, c) is None else model.item(r, c).text()
              for c in range(model.columnCount())]
             for r in range(model.rowCount())]
-
-
-def header(model, column):
-    return model.headerData(column, Qt.Orientation.Horizontal)
 
 
 def pyqt_error(call):
@@ -126,9 +118,23 @@ def test_initialize_without_qt_global(cl, qtbot, monkeypatch, capsys):
     assert capsys.readouterr().out == ""
 
 
-def test_setup_signals_is_empty(cl, view):
+def test_setup_signals_is_empty(cl, view, capsys):
+    view.setHorizontalHeaders(["A"])
+    view.insertNewRow()
+    view.setTextAtIndex(0, 0, "kept")
+    shown = QTableView.model(view)
+
+    def seen():
+        return (QTableView.model(view), view.model, texts(shown), header(shown, 0),
+                view.contextMenuPolicy(), view.horizontalHeader().isHidden())
+
+    before = seen()
     assert view.setupSignals() is None
+    # the instance is not checked: the empty body runs with any object
     assert cl.QCellLattice.setupSignals(42) is None
+    assert cl.QCellLattice.setupSignals(None) is None
+    assert seen() == before
+    assert capsys.readouterr().out == ""
 
 
 # --------------------------------------------------------------------- headers
