@@ -1,6 +1,7 @@
-// Interpreter-version shims, one per interface. Each says which versions
-// need it; where the interface exists under a newer name, the shim takes
-// that name, so the rest of the code is written against the newest API.
+// Interpreter-version shims, one per interface, and the few spellings that
+// differ between compilers. Each shim says which versions need it; where
+// the interface exists under a newer name, the shim takes that name, so the
+// rest of the code is written against the newest API.
 // Differences of behaviour (what the 3.7 build does otherwise) are not
 // here but in module/build37.h.
 #pragma once
@@ -16,6 +17,16 @@ static inline PyObject* Py_NewRef(PyObject* o) {
     Py_INCREF(o);
     return o;
 }
+#endif
+
+// Out-of-line paths (failures, binding), kept out of the call's fast path;
+// spelled per compiler, since MSVC warns about attributes it does not know.
+#if defined(_MSC_VER)
+#define CL_NOINLINE __declspec(noinline)
+#define CL_COLD __declspec(noinline)
+#else
+#define CL_NOINLINE [[gnu::noinline]]
+#define CL_COLD [[gnu::cold]]
 #endif
 
 // 3.7, 3.8: PyMODINIT_FUNC does not export the entry point, which the

@@ -91,7 +91,7 @@ Py_ssize_t find_kw(const Kw& kw, PyObject* param) noexcept {
     return -1;
 }
 
-[[gnu::cold]] void count_error(const Method& m, bool too_many, Py_ssize_t given) noexcept {
+CL_COLD void count_error(const Method& m, bool too_many, Py_ssize_t given) noexcept {
     const bool has_defaults = m.nrequired < m.nparams;
     const char* word = !has_defaults ? "exactly" : too_many ? "at most" : "at least";
     const Py_ssize_t expected = has_defaults && !too_many ? m.nrequired : m.nparams;
@@ -169,7 +169,7 @@ bool bind(const Func* f, PyObject* const* args, Py_ssize_t k, const Kw& kw, PyOb
 // A call that must be bound: some keywords, or not every parameter by
 // position. Out of line, so that the direct calls stay small.
 template <class Kw>
-[[gnu::noinline]] PyObject* bind_and_run(Func* f, PyObject* const* args, Py_ssize_t k, const Kw& kw) noexcept {
+CL_NOINLINE PyObject* bind_and_run(Func* f, PyObject* const* args, Py_ssize_t k, const Kw& kw) noexcept {
     if constexpr (build37::kActive) {
         if (f->nparams == 1) {
             if (build37::refuse_self_only_call(f->m->def->name, k, kw.size())) return nullptr;

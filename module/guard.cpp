@@ -59,7 +59,7 @@ PyObject* handle_failure(const Method& m, int line) noexcept {
 
 // The body failed, or returned nothing: its result, or null with the
 // exception set.
-[[gnu::noinline]] PyObject* body_ended(const Func* f, const Ctx& c, Ref r) noexcept {
+CL_NOINLINE PyObject* body_ended(const Func* f, const Ctx& c, Ref r) noexcept {
     if (!c.failed) return r ? r.release() : Py_NewRef(Py_None);
     r = Ref();
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "method failed without an exception");
