@@ -29,6 +29,14 @@ bool as_index(PyObject* o, long long& out) noexcept {
     return true;
 }
 
+// The same, also as a plain int: the one the caller passed when it is
+// one, else a new one of that value. Empty, with no error, when `o` is no
+// integer within the signed 64-bit range.
+Ref as_plain_index(Ctx& c, PyObject* o, long long& out) noexcept {
+    if (!as_index(o, out)) return {};
+    return PyLong_CheckExact(o) ? borrow(o) : c.take(PyLong_FromLongLong(out));
+}
+
 // QStandardItemModel numbers its cells with a signed 32-bit integer and
 // crashes growing past that: true when holding (r, col) would take a table
 // of 2**31 - 1 cells or more. Negative addresses are Qt's to refuse.
@@ -54,7 +62,10 @@ void set_item(Ctx& c, Arg self, Arg row, Arg column, Arg item) noexcept {
     Ref columns = c.mcall(model, N.columnCount);
     if (c.failed) return;
     long long r, col, nr, nc;
-    if (!as_index(row.p, r) || !as_index(column.p, col)) {
+    Ref row_int = as_plain_index(c, row.p, r);
+    Ref col_int = row_int ? as_plain_index(c, column.p, col) : Ref();
+    if (c.failed) return;
+    if (!row_int || !col_int) {
         c.run(c.call({setItem, row, column, item}));
         return;
     }
@@ -63,7 +74,7 @@ void set_item(Ctx& c, Arg self, Arg row, Arg column, Arg item) noexcept {
                 column.p);
         return;
     }
-    c.run(c.call({setItem, c.take(PyLong_FromLongLong(r)), c.take(PyLong_FromLongLong(col)), item}));
+    c.run(c.call({setItem, row_int, col_int, item}));
 }
 
 // self.model.<insert>(self.<counter>()): one row or column at the end.
