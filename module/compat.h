@@ -166,22 +166,28 @@ inline void forget_caller(PyFrameObject* frame) noexcept {
 // One level of the interpreter's recursion limit, held around a call:
 // Py_EnterRecursiveCall and Py_LeaveRecursiveCall, with the thread state
 // looked up once.
-#if PY_VERSION_HEX >= 0x030C0000 && PY_VERSION_HEX < 0x030E0000 && !defined(USE_STACKCHECK)
-// 3.12, 3.13: the limit is a count in the thread state. The common case
-// is counted here; a count that may be spent goes through
-// Py_EnterRecursiveCall, which decides and raises the RecursionError.
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030E0000 && !defined(USE_STACKCHECK)
+// 3.11 to 3.13: the limit is a count in the thread state (3.12 and 3.13
+// count C calls apart from Python frames). The common case is counted
+// here; a count that may be spent goes through Py_EnterRecursiveCall,
+// which decides and raises the RecursionError.
 class RecursiveCall {
 public:
     bool enter(const char* where) noexcept {
-        if (ts_->c_recursion_remaining > 0) {
-            ts_->c_recursion_remaining--;
+        if (remaining() > 0) {
+            remaining()--;
             return true;
         }
         return Py_EnterRecursiveCall(where) == 0;
     }
-    void leave() noexcept { ts_->c_recursion_remaining++; }
+    void leave() noexcept { remaining()++; }
 
 private:
+#if PY_VERSION_HEX >= 0x030C0000
+    int& remaining() noexcept { return ts_->c_recursion_remaining; }
+#else
+    int& remaining() noexcept { return ts_->recursion_remaining; }
+#endif
 #if PY_VERSION_HEX >= 0x030D0000
     PyThreadState* ts_ = PyThreadState_GetUnchecked();
 #else

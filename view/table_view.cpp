@@ -111,18 +111,19 @@ struct HighlightLines {
     int test, compare, loop, call;
 };
 
-// Every cell of one row (`is_row`) or column: a[1] is that row or column,
+// Every cell of one row (`IsRow`) or column: a[1] is that row or column,
 // a[2] the colour.
-Ref highlight_line(Ctx& c, PyObject* const* a, bool is_row, HighlightLines at) noexcept {
+template <bool IsRow>
+Ref highlight_line(Ctx& c, PyObject* const* a, HighlightLines at) noexcept {
     PyObject *fixed = a[1], *color = a[2];
-    const Str& own_count = is_row ? N.getRowCount : N.getColumnCount;
-    const Str& other_count = is_row ? N.getColumnCount : N.getRowCount;
+    const Str& own_count = IsRow ? N.getRowCount : N.getColumnCount;
+    const Str& other_count = IsRow ? N.getColumnCount : N.getRowCount;
     c.at(at.test); if (!c.isinstance(fixed, Int)) return c.none();
     c.at(at.compare); if (!c.truth(c.compare(fixed, c.mcall(SELF, own_count), Py_LT))) return c.none();
     c.at(at.loop); Iter it = c.iter(c.call({S.range, c.mcall(SELF, other_count)}));
     while (c.next(it)) {
         c.at(at.call);
-        if (is_row) c.run(c.mcall(SELF, N.setHighlightCell, {fixed, it.value, color}));
+        if constexpr (IsRow) c.run(c.mcall(SELF, N.setHighlightCell, {fixed, it.value, color}));
         else c.run(c.mcall(SELF, N.setHighlightCell, {it.value, fixed, color}));
         c.at(at.loop);
     }
@@ -303,11 +304,11 @@ CL_BODY(setHighlightCell) {
 }
 
 CL_BODY(setHighlightRow) {
-    return highlight_line(c, a, true, {.test = 192, .compare = 193, .loop = 194, .call = 195});
+    return highlight_line<true>(c, a, {.test = 192, .compare = 193, .loop = 194, .call = 195});
 }
 
 CL_BODY(setHighlightColumn) {
-    return highlight_line(c, a, false, {.test = 198, .compare = 199, .loop = 200, .call = 201});
+    return highlight_line<false>(c, a, {.test = 198, .compare = 199, .loop = 200, .call = 201});
 }
 
 CL_BODY(setTextOnCell) {
