@@ -96,6 +96,22 @@ inline void use_vectorcall(PyTypeObject& t, Py_ssize_t offset) noexcept {
 #endif
 }
 
+// Whether converting `o` to a C integer (PyLong_AsLong and its kin, which
+// the Qt binding uses for an int parameter) calls code of its type: 3.10
+// and later use __index__ only; 3.8 and 3.9 __index__, else __int__; 3.7
+// __int__ only. An int itself converts without calling anything.
+inline bool converts_to_int(PyObject* o) noexcept {
+    PyNumberMethods* nb = Py_TYPE(o)->tp_as_number;
+    if (!nb) return false;
+#if PY_VERSION_HEX >= 0x030A0000
+    return nb->nb_index != nullptr;
+#elif PY_VERSION_HEX >= 0x03080000
+    return nb->nb_index != nullptr || nb->nb_int != nullptr;
+#else
+    return nb->nb_int != nullptr;
+#endif
+}
+
 // All versions: a dict lookup with a hash computed once. There is no
 // public form; the private one has kept its signature from 3.7 to 3.13.
 // A borrowed reference, or null (with an error set when the lookup failed).

@@ -2,6 +2,8 @@
 and the shape of the table. State is read back through Qt itself."""
 import enum
 import json
+import sys
+import warnings
 
 import pytest
 from PyQt6 import sip
@@ -374,14 +376,32 @@ class IndexTwo(object):
 
 
 @pytest.mark.parametrize("row,column,where", [
-    (True, 1, (1, 1)), (0, False, (0, 0)), (IndexTwo(), 0, (2, 0)),
+    (True, 1, (1, 1)), (0, False, (0, 0)), (IndexTwo(), 0, (2, 0)), (2.0, 1, (2, 1)),
 ])
 def test_clear_cell_integer_like_address(filled, capsys, row, column, where):
-    # The address is converted to plain integers before Qt sees it, so even
-    # PyQt6 releases that refuse an object with only __index__ place it.
-    assert filled.clearCell(row, column) is None
-    assert filled.model.item(*where).text() == ""
-    assert capsys.readouterr().out == ""
+    # Whatever this PyQt6 release makes of the address, clearCell does the same
+    # (older releases refuse an object that only has __index__; those for
+    # Python 3.9 and before take a float by its __int__).
+    probe = QStandardItemModel(3, 2)
+    try:
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)
+            probe.setItem(row, column, QStandardItem("probe"))
+        refused = None
+    except TypeError as exc:
+        refused = str(exc)
+    before = texts(filled.model)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        assert filled.clearCell(row, column) is None
+    if refused is None:
+        assert probe.item(*where).text() == "probe"
+        assert filled.model.item(*where).text() == ""
+        assert capsys.readouterr().out == ""
+    else:
+        assert texts(filled.model) == before
+        assert capsys.readouterr().out == (
+            "ERROR: QCellLattice.clearCell(): " + refused + "\n")
 
 
 @pytest.mark.parametrize("row,column", [("1", 0), (0, object()), (None, 0)])
@@ -459,12 +479,16 @@ class Idx(object):
 
 
 class Flip(object):
-    # 0 the first time, the largest row Qt can number after that.
-    def __init__(self):
-        self.answers = [0]
+    # `first` the first time it is asked (raised, when it is an exception),
+    # the largest row Qt can number after that.
+    def __init__(self, first):
+        self.answers = [first]
 
     def __index__(self):
-        return self.answers.pop() if self.answers else 2 ** 31 - 1
+        answer = self.answers.pop() if self.answers else 2 ** 31 - 1
+        if isinstance(answer, Exception):
+            raise answer
+        return answer
 
     def __repr__(self):
         return "Flip()"
@@ -477,8 +501,8 @@ class MyInt(int):
 def make(desc):
     kind, value = desc
     if kind == "flip":
-        return Flip()
-    return {"int": int, "myint": MyInt, "idx": Idx, "bool": bool}[kind](value)
+        return Flip(ValueError("no index") if value == "raise" else value)
+    return {"int": int, "myint": MyInt, "idx": Idx, "bool": bool, "float": float}[kind](value)
 
 
 results = []
@@ -506,10 +530,17 @@ BOUND = 2 ** 31 - 1
 I64 = 2 ** 63 - 1
 TOO_LARGE = "is beyond the largest table the model can hold"
 
+# What the binding takes for an int parameter, converting as the interpreter
+# does: an object with __index__ from Python 3.8 on, one with __int__ (a
+# float too) up to 3.9.
+TAKES_INDEX = sys.version_info >= (3, 8)
+TAKES_INT = sys.version_info < (3, 10)
+
 # (rows, columns of the table; row, column; what happens): "refused" prints
 # the bound's line naming the address as given; "nothing" prints nothing and
-# changes nothing (Qt places no negative address); "qt" prints Qt's own
-# refusal; a (row, column) pair is where the new item lands.
+# changes nothing (Qt places no negative address); "qt" prints the binding's
+# own refusal; ("raised", reason) prints the reason of the address's own
+# failure; a (row, column) pair is where the new item lands.
 LARGEST_TABLE_CASES = [
     (0, 0, ("int", BOUND), ("int", 0), "refused"),
     (0, 0, ("int", 0), ("int", BOUND - 1), "refused"),
@@ -524,25 +555,30 @@ LARGEST_TABLE_CASES = [
     (0, 0, ("int", I64), ("int", 0), "refused"),
     (0, 0, ("int", 0), ("int", I64), "refused"),
     (2, 3, ("int", I64), ("int", I64), "refused"),
-    (0, 0, ("idx", I64), ("int", 0), "refused"),
+    (0, 0, ("idx", I64), ("int", 0), "refused" if TAKES_INDEX else "qt"),
     (0, 0, ("myint", BOUND), ("int", 0), "refused"),
     (0, 0, ("bool", True), ("int", BOUND - 1), "refused"),
+    (0, 0, ("float", float(BOUND)), ("int", 0), "refused" if TAKES_INT else "qt"),
+    (2, 3, ("float", 1.5), ("int", 2), (1, 2) if TAKES_INT else "qt"),
     (2, 3, ("int", -1), ("int", BOUND - 1), "nothing"),
     (2, 3, ("int", BOUND), ("int", -1), "nothing"),
     (2, 3, ("int", -I64 - 1), ("int", 0), "qt"),
-    # beyond 64 bits the address goes to Qt as given, which refuses it
+    # beyond 64 bits the binding refuses the address as too large
     (2, 3, ("int", 2 ** 64), ("int", 0), "qt"),
-    # an __index__ answering 0 and then 2**31 - 1 is asked once
-    (0, 0, ("flip", None), ("int", 0), (0, 0)),
-    (2, 3, ("int", 1), ("flip", None), (1, 0)),
-    (2, 3, ("idx", 1), ("idx", 2), (1, 2)),
+    # an __index__ that answers differently each time is asked once, and its
+    # first answer is the one that counts
+    (0, 0, ("flip", 0), ("int", 0), (0, 0) if TAKES_INDEX else "qt"),
+    (2, 3, ("int", 1), ("flip", 0), (1, 0) if TAKES_INDEX else "qt"),
+    (0, 0, ("flip", 2 ** 64), ("int", 0), "qt"),
+    (0, 0, ("flip", "raise"), ("int", 0), ("raised", "no index") if TAKES_INDEX else "qt"),
+    (2, 3, ("idx", 1), ("idx", 2), (1, 2) if TAKES_INDEX else "qt"),
 ]
 
 
 def _shown(desc):
     kind, value = desc
     if kind == "flip":
-        return "Flip()"
+        return "Flip(%s)" % value
     if kind == "idx":
         return "Idx(%d)" % value
     return repr(bool(value)) if kind == "bool" else str(value)
@@ -578,9 +614,12 @@ def test_address_beyond_the_largest_table(largest_table_results, method, case):
     elif outcome == "nothing":
         assert got["out"] == ""
     elif outcome == "qt":
-        assert got["out"].startswith(prefix) and got["out"].count("\n") == 1
+        # one error line, the binding's message (some run over several lines)
+        assert got["out"].startswith(prefix) and got["out"].count(prefix) == 1
         assert TOO_LARGE not in got["out"]
-    if isinstance(outcome, tuple):
+    elif outcome[0] == "raised":
+        assert got["out"] == prefix + outcome[1] + "\n"
+    if isinstance(outcome[0], int):
         r, c = outcome
         assert got["out"] == ""
         assert got["shape"] == [max(rows, r + 1), max(cols, c + 1)]

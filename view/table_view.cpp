@@ -3,6 +3,8 @@
 // bodies come first, then the helpers they share, then the method rows.
 #include "module/cell_lattice.h"
 
+#include <climits>
+
 namespace cl::lattice {
 
 namespace {
@@ -12,9 +14,9 @@ PyObject* const List = (PyObject*)&PyList_Type;
 
 // ---------------------------------------------------------------- helpers
 
-// An address as a signed 64-bit integer, or false when it is no integer
-// or lies beyond that range.
-bool as_index(PyObject* o, long long& out) noexcept {
+// A count of the model as a signed 64-bit integer, or false when it is no
+// integer within that range.
+bool as_count(PyObject* o, long long& out) noexcept {
     Ref i = steal(PyNumber_Index(o));
     if (!i) {
         PyErr_Clear();
@@ -29,12 +31,25 @@ bool as_index(PyObject* o, long long& out) noexcept {
     return true;
 }
 
-// The same, also as a plain int: the one the caller passed when it is
-// one, else a new one of that value. Empty, with no error, when `o` is no
-// integer within the signed 64-bit range.
-Ref as_plain_index(Ctx& c, PyObject* o, long long& out) noexcept {
-    if (!as_index(o, out)) return {};
-    return PyLong_CheckExact(o) ? borrow(o) : c.take(PyLong_FromLongLong(out));
+// One coordinate of a cell, converted here once as the Qt binding converts
+// an int parameter, and handed on as a plain int: the binding converts an
+// integer-like object itself, once for each overload it tries, and one that
+// answers differently each time would pass the check below with one value
+// and reach the model with another. `value` is set when `in_range`. What is
+// no integer to the binding goes on as it is, for the binding to refuse
+// with its own message; a value beyond 64 bits goes on as an int the
+// binding refuses as too large. Empty after a failed conversion.
+Ref coordinate(Ctx& c, PyObject* o, long long& value, bool& in_range) noexcept {
+    in_range = false;
+    if (c.failed) return {};
+    if (!PyLong_Check(o) && !compat::converts_to_int(o)) return borrow(o);
+    int overflow = 0;
+    value = PyLong_AsLongLongAndOverflow(o, &overflow);
+    if (value == -1 && PyErr_Occurred()) return c.take(nullptr);
+    if (overflow)
+        return PyLong_Check(o) ? borrow(o) : c.take(PyLong_FromLongLong(overflow > 0 ? LLONG_MAX : LLONG_MIN));
+    in_range = true;
+    return PyLong_CheckExact(o) ? borrow(o) : c.take(PyLong_FromLongLong(value));
 }
 
 // QStandardItemModel numbers its cells with a signed 32-bit integer and
@@ -52,24 +67,17 @@ bool beyond_largest_table(long long r, long long col, long long rows, long long 
 }
 
 // model.setItem(row, column, item), never growing the model past its limit.
-// The address is converted once and Qt gets the converted integers: an
-// __index__ whose answer changes could otherwise pass the check with one
-// value and reach the model with another.
 void set_item(Ctx& c, Arg self, Arg row, Arg column, Arg item) noexcept {
     Ref model = c.attr(self, N.model);
     Ref setItem = c.attr(model, N.setItem);
     Ref rows = c.mcall(model, N.rowCount);
     Ref columns = c.mcall(model, N.columnCount);
-    if (c.failed) return;
-    long long r, col, nr, nc;
-    Ref row_int = as_plain_index(c, row.p, r);
-    Ref col_int = row_int ? as_plain_index(c, column.p, col) : Ref();
-    if (c.failed) return;
-    if (!row_int || !col_int) {
-        c.run(c.call({setItem, row, column, item}));
-        return;
-    }
-    if (as_index(rows.get(), nr) && as_index(columns.get(), nc) && beyond_largest_table(r, col, nr, nc)) {
+    long long r = 0, col = 0, nr, nc;
+    bool r_in_range, col_in_range;
+    Ref row_int = coordinate(c, row.p, r, r_in_range);
+    Ref col_int = coordinate(c, column.p, col, col_in_range);
+    if (r_in_range && col_in_range && as_count(rows.get(), nr) && as_count(columns.get(), nc) &&
+        beyond_largest_table(r, col, nr, nc)) {
         c.raise(PyExc_OverflowError, "cell (%S, %S) is beyond the largest table the model can hold", row.p,
                 column.p);
         return;
