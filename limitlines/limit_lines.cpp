@@ -1,6 +1,6 @@
 // QCellLatticeLimitLines: a seven-column table of limit lines (Xmin, Xmax,
 // Ymin, Ymax, Label, Color, Equation) that reads its rows back typed. The
-// bodies come first, then the method rows.
+// helpers come first, then the bodies, then the method rows.
 #include "module/cell_lattice.h"
 
 namespace cl::limits {

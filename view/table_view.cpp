@@ -1,6 +1,6 @@
 // QCellLattice: a QTableView with its own QStandardItemModel, held in the
 // instance attribute `model`, and a plain row-and-column interface. The
-// bodies come first, then the helpers they share, then the method rows.
+// helpers come first, then the bodies, then the method rows.
 #include "module/cell_lattice.h"
 
 #include <climits>
